@@ -1,0 +1,83 @@
+// The walker artwork: 29 frames of one schoolgirl and six head-and-shoulders
+// icons, composed from parts in figure.cpp and posed in poses.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tovarin::art {
+
+inline constexpr int kFrameWidth = 80;
+inline constexpr int kFrameHeight = 137;
+inline constexpr int kFrameCount = 29;
+inline constexpr int kFirstFrameId = 201;
+inline constexpr int kIconCount = 6;
+inline constexpr int kFirstIconId = 181;
+inline constexpr int kProgramIconId = 100;  // the same picture as icon 181
+
+// What each colour index paints. Several indices share a colour in the stored
+// table on purpose: the saver recolours the uniform (12, 4) and, with hosiery
+// on, the legs and socks (2, 6, 10, 14, 8) without touching anything else.
+enum Colour : std::uint8_t {
+  kOutline = 0,  // every outline and the surround
+  kDark = 1,     // eyes, dark shading of hair, neckerchief and shoes
+  kLegSkin = 2,
+  kHairParting = 3,
+  kUniformShadow = 4,  // pleats, folds, shaded uniform
+  kHairShade = 5,
+  kLegShade = 6,
+  kBlouseShade = 7,  // also the hair band
+  kSockShade = 8,    // also the small grey blouse and sleeve shadows
+  kSkinShade = 9,    // also hair shine, neckerchief, shoe highlights
+  kLegHighlight = 10,
+  kSkin = 11,
+  kUniform = 12,  // skirt, sailor collar, cuffs
+  kHair = 13,
+  kSock = 14,
+  kBlouse = 15,  // also highlights of face and arms
+};
+
+inline constexpr Colour kEye = kDark;
+inline constexpr Colour kShoe = kDark;
+inline constexpr Colour kNeckerchief = kSkinShade;
+inline constexpr Colour kBlouseFold = kSockShade;
+inline constexpr Colour kHairBand = kBlouseShade;
+
+struct Rgb {
+  std::uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The colour table every frame carries.
+extern const std::array<Rgb, 16> kFrameColours;
+// The standard 16-colour palette the icons use.
+extern const std::array<Rgb, 16> kIconColours;
+
+// Colour indices, top row first.
+using FrameGrid = std::array<std::array<std::uint8_t, kFrameWidth>, kFrameHeight>;
+
+// Frame `index` (0..28), which becomes bitmap kFirstFrameId + index.
+const FrameGrid& WalkerFrame(int index);
+
+struct IconImage {
+  int size = 0;
+  std::vector<std::uint8_t> pixels;  // size*size colour indices, top row first
+  std::vector<std::uint8_t> opaque;  // 1 where the picture is, 0 where transparent
+  int At(int x, int y) const { return pixels[static_cast<size_t>(y * size + x)]; }
+  bool Opaque(int x, int y) const { return opaque[static_cast<size_t>(y * size + x)] != 0; }
+};
+
+// Icon `index` (0..5) at `size` 32 or 16.
+const IconImage& PreviewIcon(int index, int size);
+
+// Files as the resource compiler takes them.
+std::vector<std::uint8_t> EncodeFrameBmp(int index);  // BITMAPFILEHEADER + packed DIB
+std::vector<std::uint8_t> EncodeIcon(int index);      // .ico with 32x32 and 16x16
+
+// Writes frame201.bmp..frame229.bmp, icon181.ico..icon186.ico and icon100.ico
+// into `dir`, which must exist. Returns false and sets `error` on failure.
+bool WriteArtwork(const std::string& dir, std::string* error);
+
+}  // namespace tovarin::art

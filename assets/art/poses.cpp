@@ -1,0 +1,401 @@
+// The 29 frames and six icons as poses of the one figure.
+#include <stdexcept>
+
+#include "art.h"
+#include "figure.h"
+
+namespace tovarin::art {
+namespace {
+
+Vec Mirror(Vec p) { return {80 - p.x, p.y}; }
+
+// The same pose seen in a mirror: left and right limbs swap.
+Pose Mirrored(Pose pose) {
+  Pose out = pose;
+  for (int side = 0; side < 2; ++side) {
+    const Arm& a = pose.arms[1 - side];
+    out.arms[side] = {Mirror(a.elbow), Mirror(a.hand)};
+    Leg l = pose.legs[1 - side];
+    l.hip = Mirror(l.hip);
+    l.knee = Mirror(l.knee);
+    l.ankle = Mirror(l.ankle);
+    out.legs[side] = l;
+  }
+  out.skirt.sway = -pose.skirt.sway;
+  out.skirt.lift_left = pose.skirt.lift_right;
+  out.skirt.lift_right = pose.skirt.lift_left;
+  out.head_tilt = -pose.head_tilt;
+  return out;
+}
+
+// Walking, at the moment her left foot (viewer's left) lands in front.
+Pose StepLeft() {
+  Pose p = StandingPose();
+  p.body = {0, 1.5};
+  p.legs[0] = {{35.4, 84.5}, {35.0, 107}, {34.8, 128}, Foot::kFront, false};
+  p.legs[1] = {{44.6, 84.5}, {45.2, 106}, {45.4, 123}, Foot::kRaised, false};
+  p.arms[0] = {{25.2, 56}, {23.2, 69.5}};
+  p.arms[1] = {{54.0, 57.5}, {53.0, 74.5}};
+  p.skirt.sway = -0.8;
+  return p;
+}
+
+// Walking, her right foot (viewer's right) passing the standing left one.
+Pose PassRight() {
+  Pose p = StandingPose();
+  p.legs[1] = {{44.6, 83}, {44.9, 103}, {45.1, 121}, Foot::kRaised, false};
+  p.arms[0] = {{25.6, 57}, {24.0, 71}};
+  p.arms[1] = {{54.4, 57}, {55.0, 72.5}};
+  p.skirt.sway = 0.4;
+  return p;
+}
+
+// Both hands holding the front of the skirt down.
+void HoldSkirt(Pose& p, double hand_y) {
+  p.arms[0] = {{29.6, 60}, {36.4, hand_y}};
+  p.arms[1] = {{50.4, 60}, {43.6, hand_y}};
+}
+
+void HandsInFront(Pose& p, double hand_y, double gap) {
+  p.arms[0] = {{29.5, 58}, {40 - gap, hand_y}};
+  p.arms[1] = {{50.5, 58}, {40 + gap, hand_y}};
+}
+
+// Seated on the ground after the slip: the body sits low in the box and the
+// skirt spreads round her.
+Pose Seated() {
+  Pose p = StandingPose();
+  p.body = {0, 46};
+  p.skirt.hem = 88;
+  p.skirt.hem_half = 26;
+  p.skirt.curve = -1;
+  return p;
+}
+
+// Seated, knees drawn up in front of her.
+Pose KneesUp() {
+  Pose p = Seated();
+  p.legs[0] = {{36.2, 112}, {36.2, 108}, {36.0, 127.5}, Foot::kFront, true};
+  p.legs[1] = {{43.8, 112}, {43.8, 108}, {44.0, 127.5}, Foot::kFront, true};
+  p.arms[0] = {{26, 55}, {32.2, 61}};
+  p.arms[1] = {{54, 55}, {47.8, 61}};
+  p.eyes = Eyes::kShut;
+  p.mouth = Mouth::kOuch;
+  return p;
+}
+
+Pose FramePose(int index) {
+  Pose p = StandingPose();
+  switch (index) {
+    case 0:  // standing, gentle smile
+      break;
+    case 1:
+      p.eyes = Eyes::kHappy;
+      p.mouth = Mouth::kOpenSmile;
+      break;
+    case 2:
+      p.eyes = Eyes::kHappy;
+      p.mouth = Mouth::kOpenSmile;
+      HandsInFront(p, 76, 2.2);
+      break;
+    case 3:
+      p.eyes = Eyes::kHappy;
+      p.mouth = Mouth::kBroadSmile;
+      p.shoulder_lift = 3;
+      p.head_drop = 1.5;
+      p.head_tilt = 9;
+      p.blush = true;
+      HandsInFront(p, 73, 1.2);
+      break;
+    case 4:
+      p = Mirrored(PassRight());
+      break;
+    case 5:
+      p = StepLeft();
+      break;
+    case 6:
+      p = PassRight();
+      break;
+    case 7:
+      p = Mirrored(StepLeft());
+      break;
+    case 8:  // the hem starts to sway
+      p.skirt.sway = 1.6;
+      p.skirt.wave = 0.8;
+      p.skirt.lift_right = 1.5;
+      p.hair.lift = 0.05;
+      break;
+    case 9:  // startled, arms out
+      p.eyes = Eyes::kWide;
+      p.mouth = Mouth::kOh;
+      p.arms[0] = {{22.4, 54}, {16.5, 64}};
+      p.arms[1] = {{57.6, 54}, {63.5, 64}};
+      p.skirt.sway = -2;
+      p.skirt.lift_left = 3;
+      p.skirt.lift_right = 2;
+      p.skirt.wave = 1;
+      p.hair.lift = 0.12;
+      break;
+    case 10:  // the skirt lifts at the sides, she holds the front down
+      p.eyes = Eyes::kWide;
+      p.mouth = Mouth::kWavy;
+      HoldSkirt(p, 80);
+      p.skirt.lift_left = 5;
+      p.skirt.lift_right = 5;
+      p.skirt.wave = 0.6;
+      p.hair.lift = 0.25;
+      p.hair.phase = 40;
+      break;
+    case 11:
+      p.eyes = Eyes::kWide;
+      p.mouth = Mouth::kWavy;
+      p.blush = true;
+      HoldSkirt(p, 82);
+      p.skirt.lift_left = 8;
+      p.skirt.lift_right = 8;
+      p.skirt.wave = 1;
+      p.skirt.phase = 60;
+      p.hair.lift = 0.45;
+      p.hair.phase = 100;
+      break;
+    case 12:
+      p.eyes = Eyes::kShut;
+      p.mouth = Mouth::kOuch;
+      p.blush = true;
+      HoldSkirt(p, 83);
+      p.skirt.lift_left = 11;
+      p.skirt.lift_right = 11;
+      p.skirt.wave = 1.5;
+      p.skirt.phase = 120;
+      p.hair.lift = 0.75;
+      p.hair.phase = 160;
+      break;
+    case 13:
+    case 14:
+    case 15: {  // billowing: the flaps rise and fall in turn
+      const int k = index - 13;
+      p.eyes = Eyes::kShut;
+      p.mouth = Mouth::kOuch;
+      p.blush = true;
+      HoldSkirt(p, 83);
+      const double lifts[3][2] = {{13, 10}, {10, 14}, {12, 12}};
+      p.skirt.lift_left = lifts[k][0];
+      p.skirt.lift_right = lifts[k][1];
+      p.skirt.wave = 2;
+      p.skirt.phase = 120.0 * k;
+      p.hair.lift = 0.85 + 0.05 * k;
+      p.hair.phase = 120.0 * k;
+      break;
+    }
+    case 16:  // the wind drops
+      p.eyes = Eyes::kOpen;
+      p.mouth = Mouth::kOh;
+      p.blush = true;
+      HoldSkirt(p, 82);
+      p.skirt.lift_left = 4;
+      p.skirt.lift_right = 3;
+      p.skirt.wave = 1;
+      p.skirt.phase = 200;
+      p.hair.lift = 0.3;
+      p.hair.phase = 300;
+      break;
+    case 17:  // settled, blushing
+      p.eyes = Eyes::kOpen;
+      p.mouth = Mouth::kWavy;
+      p.blush = true;
+      HandsInFront(p, 78, 1.6);
+      p.skirt.sway = 0.6;
+      p.hair.lift = 0.06;
+      break;
+    case 18:
+      p.eyes = Eyes::kHappy;
+      p.mouth = Mouth::kWavy;
+      p.blush = true;
+      HandsInFront(p, 76, 1.6);
+      break;
+    case 19:  // her foot slides away
+      p.eyes = Eyes::kWide;
+      p.mouth = Mouth::kOh;
+      p.body = {-2, 2};
+      p.head_tilt = -8;
+      p.legs[0] = {{35.4, 85}, {34.6, 107}, {35.2, 128}, Foot::kFront, false};
+      p.legs[1] = {{44.6, 85}, {51, 104}, {58.5, 121}, Foot::kRaised, false};
+      p.arms[0] = {{21.5, 52}, {16.5, 43}};
+      p.arms[1] = {{58.5, 52}, {63.5, 45}};
+      p.skirt.sway = 2;
+      p.hair.lift = 0.15;
+      break;
+    case 20:  // feet fly up
+      p.eyes = Eyes::kWide;
+      p.mouth = Mouth::kOh;
+      p.body = {0, 8};
+      p.legs[0] = {{36, 96}, {35.5, 98}, {34.5, 90}, Foot::kSole, true};
+      p.legs[1] = {{44, 96}, {44.5, 98}, {45.5, 90}, Foot::kSole, true};
+      p.arms[0] = {{19.5, 48}, {10, 41}};
+      p.arms[1] = {{60.5, 48}, {70, 41}};
+      p.hair.lift = 0.3;
+      break;
+    case 21:  // falling backwards
+      p.eyes = Eyes::kShut;
+      p.mouth = Mouth::kOh;
+      p.body = {0, 20};
+      p.head_tilt = -6;
+      p.legs[0] = {{36, 108}, {35, 108}, {33.5, 98}, Foot::kSole, true};
+      p.legs[1] = {{44, 108}, {45, 108}, {46.5, 98}, Foot::kSole, true};
+      p.arms[0] = {{21, 46}, {14, 34}};
+      p.arms[1] = {{59, 46}, {66, 34}};
+      p.hair.lift = 0.55;
+      p.hair.phase = 90;
+      break;
+    case 22:  // nearly on the ground
+      p.eyes = Eyes::kShut;
+      p.mouth = Mouth::kOh;
+      p.body = {0, 38};
+      p.skirt.hem_half = 24;
+      p.legs[0] = {{36, 124}, {35, 124}, {33, 114}, Foot::kSole, true};
+      p.legs[1] = {{44, 124}, {45, 124}, {47, 114}, Foot::kSole, true};
+      p.arms[0] = {{20, 50}, {12, 46}};
+      p.arms[1] = {{60, 50}, {68, 46}};
+      p.hair.lift = 0.45;
+      p.hair.phase = 200;
+      break;
+    case 23:  // landing, seated, legs up
+      p = Seated();
+      p.eyes = Eyes::kShut;
+      p.mouth = Mouth::kOuch;
+      p.legs[0] = {{36, 126}, {35, 126}, {32.5, 112}, Foot::kSole, true};
+      p.legs[1] = {{44, 126}, {45, 126}, {47.5, 112}, Foot::kSole, true};
+      p.arms[0] = {{20, 52}, {11, 56}};
+      p.arms[1] = {{60, 52}, {69, 56}};
+      p.hair.lift = 0.2;
+      break;
+    case 24:
+      p = KneesUp();
+      break;
+    case 25:
+      p = KneesUp();
+      p.eyes = Eyes::kOneOpen;
+      p.mouth = Mouth::kWavy;
+      break;
+    case 26:
+      p = KneesUp();
+      p.eyes = Eyes::kLookUp;
+      p.mouth = Mouth::kWavy;
+      p.head_tilt = -4;
+      break;
+    case 27:  // legs thrown apart, arms up
+      p = Seated();
+      p.skirt.hem_half = 21;
+      p.eyes = Eyes::kWide;
+      p.mouth = Mouth::kOh;
+      p.legs[0] = {{37, 124}, {26, 127}, {15.5, 128}, Foot::kSideways, false};
+      p.legs[1] = {{43, 124}, {54, 127}, {64.5, 128}, Foot::kSideways, false};
+      p.arms[0] = {{22, 44}, {19, 31}};
+      p.arms[1] = {{58, 44}, {61, 31}};
+      break;
+    case 28:  // holding the skirt down between her knees, embarrassed grin
+      p = Seated();
+      p.skirt.hem_half = 21;
+      p.eyes = Eyes::kHappy;
+      p.mouth = Mouth::kGrin;
+      p.blush = true;
+      p.legs[0] = {{37, 124}, {25, 119}, {19, 128}, Foot::kFront, false};
+      p.legs[1] = {{43, 124}, {55, 119}, {61, 128}, Foot::kFront, false};
+      HoldSkirt(p, 80);
+      break;
+    default:
+      throw std::out_of_range("no such frame");
+  }
+  return p;
+}
+
+Pose IconPose(int index) {
+  Pose p = StandingPose();
+  switch (index) {
+    case 0:
+      p.mouth = Mouth::kOpenSmile;
+      break;
+    case 1:
+      p.mouth = Mouth::kSmile;
+      break;
+    case 2:
+      p.eyes = Eyes::kHappy;
+      p.mouth = Mouth::kSmile;
+      break;
+    case 3:
+      p.eyes = Eyes::kLookUp;
+      p.mouth = Mouth::kSmile;
+      p.head_drop = 2.5;
+      p.blush = true;
+      break;
+    case 4:
+      p.eyes = Eyes::kHappy;
+      p.mouth = Mouth::kBroadSmile;
+      break;
+    case 5:
+      p.eyes = Eyes::kShut;
+      p.mouth = Mouth::kBroadSmile;
+      p.blush = true;
+      break;
+    default:
+      throw std::out_of_range("no such icon");
+  }
+  return p;
+}
+
+FrameGrid RenderFrame(int index) {
+  Canvas canvas(kFrameWidth, kFrameHeight);
+  DrawFigure(canvas, FramePose(index), Xform{});
+  FrameGrid grid{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) grid[y][x] = static_cast<std::uint8_t>(canvas.At(x, y));
+  }
+  return grid;
+}
+
+IconImage RenderIcon(int index, int size) {
+  Canvas canvas(size, size);
+  // Head and shoulders: figure rows 0..52 fill the square.
+  const double scale = size / 52.0;
+  const Xform place{scale, 0, 0, scale, size / 2.0 - 40 * scale, 0.2};
+  if (size < 32) canvas.set_outline_mode(OutlineMode::kSilhouette);
+  DrawBust(canvas, IconPose(index), place, size < 32 ? FaceSize::kIcon16 : FaceSize::kIcon32);
+  IconImage icon;
+  icon.size = size;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      icon.pixels.push_back(static_cast<std::uint8_t>(canvas.At(x, y)));
+      icon.opaque.push_back(canvas.Covered(x, y) ? 1 : 0);
+    }
+  }
+  return icon;
+}
+
+}  // namespace
+
+const FrameGrid& WalkerFrame(int index) {
+  static const auto* frames = [] {
+    auto* all = new std::array<FrameGrid, kFrameCount>;
+    for (int f = 0; f < kFrameCount; ++f) (*all)[f] = RenderFrame(f);
+    return all;
+  }();
+  if (index < 0 || index >= kFrameCount) throw std::out_of_range("no such frame");
+  return (*frames)[index];
+}
+
+const IconImage& PreviewIcon(int index, int size) {
+  static const auto* icons = [] {
+    auto* all = new std::array<std::array<IconImage, 2>, kIconCount>;
+    for (int i = 0; i < kIconCount; ++i) {
+      (*all)[i][0] = RenderIcon(i, 32);
+      (*all)[i][1] = RenderIcon(i, 16);
+    }
+    return all;
+  }();
+  if (index < 0 || index >= kIconCount || (size != 32 && size != 16)) {
+    throw std::out_of_range("no such icon");
+  }
+  return (*icons)[index][size == 32 ? 0 : 1];
+}
+
+}  // namespace tovarin::art
