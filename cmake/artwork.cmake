@@ -1,0 +1,55 @@
+# The artwork: tovarin-artgen composes the 29 frames and the icons from their source in
+# assets/art and writes them as .bmp and .ico files, which the Windows resource script and the
+# portable build both take. When cross-compiling, the generator is built for the build machine
+# in a sub-build of its own.
+
+set(TOVARIN_ART_DIR ${CMAKE_BINARY_DIR}/art)
+set(TOVARIN_ART_FILES)
+foreach(id RANGE 201 229)
+  list(APPEND TOVARIN_ART_FILES ${TOVARIN_ART_DIR}/frame${id}.bmp)
+endforeach()
+foreach(id 100 181 182 183 184 185 186)
+  list(APPEND TOVARIN_ART_FILES ${TOVARIN_ART_DIR}/icon${id}.ico)
+endforeach()
+
+if(CMAKE_CROSSCOMPILING)
+  set(host_dir ${CMAKE_BINARY_DIR}/host-tools)
+  set(TOVARIN_ARTGEN ${host_dir}/tovarin-artgen)
+  file(GLOB_RECURSE art_sources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/assets/art/*.cpp ${CMAKE_SOURCE_DIR}/assets/art/*.h
+    ${CMAKE_SOURCE_DIR}/assets/art/*.txt)
+  add_custom_command(
+    OUTPUT ${TOVARIN_ARTGEN}
+    COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX
+            ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/assets/art -B ${host_dir}
+            -DCMAKE_BUILD_TYPE=Release -DTOVARIN_ARTGEN_ONLY=ON
+    COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target tovarin-artgen
+    DEPENDS ${art_sources}
+    COMMENT "Building the artwork generator for the build machine"
+    VERBATIM)
+  set(artgen_depends ${TOVARIN_ARTGEN})
+else()
+  add_subdirectory(assets/art)
+  set(TOVARIN_ARTGEN $<TARGET_FILE:tovarin-artgen>)
+  set(artgen_depends tovarin-artgen)
+endif()
+
+add_custom_command(
+  OUTPUT ${TOVARIN_ART_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVARIN_ART_DIR}
+  COMMAND ${TOVARIN_ARTGEN} ${TOVARIN_ART_DIR}
+  DEPENDS ${artgen_depends}
+  COMMENT "Drawing the walker frames and icons"
+  VERBATIM)
+add_custom_target(tovarin_artwork DEPENDS ${TOVARIN_ART_FILES})
+
+# The same files as C++ arrays, for builds without resource sections.
+set(TOVARIN_ART_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
+set(TOVARIN_EMBEDDED_ART ${TOVARIN_ART_INCLUDE_DIR}/builtin_art_data.inc)
+add_custom_command(
+  OUTPUT ${TOVARIN_EMBEDDED_ART}
+  COMMAND ${CMAKE_COMMAND} -DART_DIR=${TOVARIN_ART_DIR} -DOUTPUT=${TOVARIN_EMBEDDED_ART}
+          -P ${CMAKE_SOURCE_DIR}/cmake/embed_art.cmake
+  DEPENDS ${TOVARIN_ART_FILES} ${CMAKE_SOURCE_DIR}/cmake/embed_art.cmake
+  COMMENT "Embedding the artwork"
+  VERBATIM)

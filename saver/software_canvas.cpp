@@ -1,0 +1,79 @@
+#include "saver/software_canvas.h"
+
+#include <algorithm>
+
+#include "assets/builtin_resources.h"
+
+namespace tovarin {
+
+PreviewIconImages LoadPreviewIconImages() {
+  PreviewIconImages icons;
+  for (int i = 0; i < kPreviewIconCount; ++i) {
+    icons[i] = DecodeIcon(FindBuiltinResource(ResourceType::kIcon, kFirstPreviewIconId + i), 32);
+  }
+  return icons;
+}
+
+SoftwareCanvas::SoftwareCanvas(std::int32_t width, std::int32_t height, const FrameSet& frames,
+                               const PreviewIconImages& icons)
+    : width_(width),
+      height_(height),
+      frames_(frames),
+      icons_(icons),
+      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
+
+Rect SoftwareCanvas::Clip(const Rect& rect) const {
+  return {std::clamp(rect.left, 0, width_), std::clamp(rect.top, 0, height_),
+          std::clamp(rect.right, 0, width_), std::clamp(rect.bottom, 0, height_)};
+}
+
+void SoftwareCanvas::EraseStrip(const Rect& strip) {
+  const Rect area = Clip(strip);
+  for (std::int32_t y = area.top; y < area.bottom; ++y) {
+    std::fill(pixels_.begin() + Index(area.left, y), pixels_.begin() + Index(area.right, y), 0);
+  }
+}
+
+// Every frame is read with the shared header's layout and colour table, whatever its own
+// header says; rows are stored bottom first, two 4-bit pixels a byte, high nibble left.
+void SoftwareCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y,
+                               std::int32_t width, std::int32_t height) {
+  const SpriteFrame& source = frames_.FrameTable[frame];
+  std::array<std::uint32_t, kColorTableSize> colors;
+  for (int i = 0; i < kColorTableSize; ++i) {
+    const Rgb rgb = SharedColor(frames_, i);
+    colors[i] = (rgb.red << 16) | (rgb.green << 8) | rgb.blue;
+  }
+  const std::int32_t stride = ((source.width * 4 + 31) / 32) * 4;
+  const Rect area = Clip({x, y, x + width, y + height});
+  for (std::int32_t dy = area.top; dy < area.bottom; ++dy) {
+    const std::int32_t sourceRow = (dy - y) * source.height / height;
+    const std::uint8_t* row = source.pixels + (source.height - 1 - sourceRow) * stride;
+    for (std::int32_t dx = area.left; dx < area.right; ++dx) {
+      const std::int32_t sourceCol = (dx - x) * source.width / width;
+      const std::uint8_t byte = row[sourceCol / 2];
+      pixels_[Index(dx, dy)] = colors[(sourceCol % 2 == 0) ? byte >> 4 : byte & 0x0F];
+    }
+  }
+}
+
+// Composes the square as the platform does (black, then the icon: destination AND mask, XOR
+// colour), scaled by whole pixels, and copies it to the field.
+void SoftwareCanvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
+                                     std::int32_t size) {
+  const IconImage& image = icons_[icon];
+  const Rect area = Clip({x, y, x + size, y + size});
+  for (std::int32_t dy = area.top; dy < area.bottom; ++dy) {
+    for (std::int32_t dx = area.left; dx < area.right; ++dx) {
+      std::uint32_t pixel = 0;
+      if (image.size > 0) {
+        const std::size_t at = static_cast<std::size_t>((dy - y) * image.size / size) * image.size +
+                               static_cast<std::size_t>((dx - x) * image.size / size);
+        pixel = (image.mask[at] ? pixel : 0) ^ image.color[at];
+      }
+      pixels_[Index(dx, dy)] = pixel;
+    }
+  }
+}
+
+}  // namespace tovarin

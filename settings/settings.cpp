@@ -1,0 +1,65 @@
+#include "settings/settings.h"
+
+namespace tovarin {
+
+std::string CustomColorName(int index) { return "UserColor" + std::to_string(index); }
+
+const OptionSetting* FindOptionSetting(std::string_view name) {
+  for (const OptionSetting& option : kOptionSettings) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+StoredValue StoredValueAt(int index) {
+  if (index < kOptionCount) {
+    return {kOptionSettings[index].name, kOptionSettings[index].defaultValue};
+  }
+  return {CustomColorName(index - kOptionCount), kDefaultCustomColors[index - kOptionCount]};
+}
+
+SaverSettings DefaultSettings() {
+  SaverSettings settings;
+  for (const OptionSetting& option : kOptionSettings) settings.*option.field = option.defaultValue;
+  settings.CustomColors = kDefaultCustomColors;
+  ComposeSkirtColor(settings);
+  return settings;
+}
+
+void ComposeSkirtColor(SaverSettings& settings) {
+  settings.SkirtColor =
+      MakeColorRef(settings.ColorSkirtR, settings.ColorSkirtG, settings.ColorSkirtB);
+}
+
+void SplitSkirtColor(SaverSettings& settings) {
+  settings.ColorSkirtR = settings.SkirtColor & 0xFF;
+  settings.ColorSkirtG = (settings.SkirtColor >> 8) & 0xFF;
+  settings.ColorSkirtB = (settings.SkirtColor >> 16) & 0xFF;
+}
+
+std::uint32_t SettingsStore::ReadRegistryDword(std::string_view name, std::uint32_t defaultValue) {
+  if (std::optional<std::uint32_t> value = QueryValue(name)) return *value;
+  WriteRegistryDword(name, defaultValue);
+  return defaultValue;
+}
+
+void ReadSettings(SaverSettings& settings, SettingsStore& store) {
+  for (const OptionSetting& option : kOptionSettings) {
+    settings.*option.field = store.ReadRegistryDword(option.name, option.defaultValue);
+  }
+  ComposeSkirtColor(settings);
+  for (int i = 0; i < kCustomColorCount; ++i) {
+    settings.CustomColors[i] = store.ReadRegistryDword(CustomColorName(i), kDefaultCustomColors[i]);
+  }
+}
+
+void WriteSettings(const SaverSettings& settings, SettingsStore& store) {
+  for (const OptionSetting& option : kOptionSettings) {
+    store.WriteRegistryDword(option.name, settings.*option.field);
+  }
+  for (int i = 0; i < kCustomColorCount; ++i) {
+    store.WriteRegistryDword(CustomColorName(i), settings.CustomColors[i]);
+  }
+}
+
+}  // namespace tovarin

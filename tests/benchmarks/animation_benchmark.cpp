@@ -1,0 +1,59 @@
+// Costs of the walker animation's integer work, over a canvas that only counts.
+#include <benchmark/benchmark.h>
+
+#include "saver/saver_animation.h"
+#include "settings/memory_store.h"
+
+namespace tovarin {
+namespace {
+
+class CountingCanvas : public Canvas {
+ public:
+  std::uint64_t operations = 0;
+  void EraseStrip(const Rect&) override { ++operations; }
+  void DrawFrame(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+    ++operations;
+  }
+  void DrawPreviewIcon(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+    ++operations;
+  }
+};
+
+// Sixteen walkers: stored size on a 1280-pixel field, doubled on a 2560-pixel one.
+SaverState SixteenWalkers(std::uint32_t imageSize) {
+  SaverState state;
+  MemorySettingsStore store;
+  store.Set("Girls", 16);
+  store.Set("ImageSize", imageSize);
+  LoadSaverAssets(state, store);
+  state.random.state = 12345;
+  PlaceWalkers(state, {0, 0, 1280 * (imageSize == 1 ? 2 : 1), 1440}, 0, 0, 0);
+  return state;
+}
+
+void BM_TickWalkers(benchmark::State& bench) {
+  SaverState state = SixteenWalkers(static_cast<std::uint32_t>(bench.range(0)));
+  CountingCanvas canvas;
+  for (auto _ : bench) {
+    TickWalkers(state, canvas);
+    benchmark::DoNotOptimize(canvas.operations);
+  }
+  bench.counters["ops/tick"] =
+      benchmark::Counter(static_cast<double>(canvas.operations) / bench.iterations());
+}
+BENCHMARK(BM_TickWalkers)->Arg(0)->Arg(1)->ArgName("doubled");
+
+void BM_PlaceWalkers(benchmark::State& bench) {
+  SaverState state = SixteenWalkers(0);
+  for (auto _ : bench) {
+    state.settings.Girls = 16;
+    PlaceWalkers(state, {0, 0, 1280, 1440}, 0, 0, 0);
+    benchmark::DoNotOptimize(state.field.Walkers.data());
+  }
+}
+BENCHMARK(BM_PlaceWalkers);
+
+}  // namespace
+}  // namespace tovarin
+
+BENCHMARK_MAIN();

@@ -1,0 +1,72 @@
+// tovarin-render: the animation drawn by the software canvas, the reference picture, as PNG.
+//   --out FILE.png      the picture after the last tick
+//   --sequence PREFIX   also PREFIX0000.png (the laid-out field) to PREFIXnnnn.png, one a tick
+#include <cstdio>
+#include <string>
+
+#include "saver/software_canvas.h"
+#include "tools/png_writer.h"
+#include "tools/run_options.h"
+
+namespace tovarin {
+namespace {
+
+// Pictures larger than this would take more memory than a renderer should ask for.
+constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
+
+int Render(const std::vector<std::string_view>& args) {
+  std::string out, sequence;
+  RunOptions options = ParseRunOptions(args, [&](std::string_view option, std::string_view value) {
+    if (option == "--out") {
+      out = value;
+    } else if (option == "--sequence") {
+      sequence = value;
+    } else {
+      return false;
+    }
+    return true;
+  });
+  if (out.empty() && sequence.empty()) throw UsageError{"missing --out or --sequence"};
+  if (static_cast<std::uint64_t>(options.width) * static_cast<std::uint64_t>(options.height) >
+      kMaxPixels) {
+    throw UsageError{"picture too large: at most " + std::to_string(kMaxPixels) + " pixels"};
+  }
+  if (options.width == 0 || options.height == 0) throw UsageError{"picture has no pixels"};
+
+  SaverState state;
+  CreateAnimation(state, options);
+  const PreviewIconImages icons = LoadPreviewIconImages();
+  SoftwareCanvas canvas(options.width, options.height, state.frames, icons);
+
+  std::string error;
+  const auto write = [&](const std::string& path) {
+    if (!WritePng(path, canvas.width(), canvas.height(), canvas.pixels(), error)) {
+      std::fprintf(stderr, "tovarin-render: %s\n", error.c_str());
+      return false;
+    }
+    return true;
+  };
+  const auto numbered = [&](std::uint64_t tick) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%04llu.png", static_cast<unsigned long long>(tick));
+    return sequence + number;
+  };
+  if (!sequence.empty() && !write(numbered(0))) return 1;
+  for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
+    if (options.preview) {
+      TickPreview(state, canvas);
+    } else {
+      TickWalkers(state, canvas);
+    }
+    if (!sequence.empty() && !write(numbered(tick))) return 1;
+  }
+  if (!out.empty() && !write(out)) return 1;
+  return 0;
+}
+
+}  // namespace
+}  // namespace tovarin
+
+int main(int argc, char** argv) {
+  return tovarin::RunTool("tovarin-render", argc, argv, tovarin::Render);
+}

@@ -1,0 +1,51 @@
+// The command line shared by tovarin-trace and tovarin-render, and the set-up of a saver
+// animation from it, as a new saver window would do it but with the seed given.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "saver/saver_animation.h"
+#include "settings/memory_store.h"
+
+namespace tovarin {
+
+inline constexpr std::int32_t kMaxFieldSide = 100000;
+
+struct RunOptions {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t seed = 0;  // the generator state right after seeding
+  std::uint32_t ticks = 0;
+  bool preview = false;
+  MemorySettingsStore store;  // starts empty, so unset values read as their defaults
+};
+
+// Options a tool adds to the shared ones: given the option and its value, returns false when
+// the option is not one of them. Values it rejects are reported by throwing UsageError.
+using ExtraOption = std::function<bool(std::string_view option, std::string_view value)>;
+
+struct UsageError {
+  std::string message;
+};
+
+// Parses --width W --height H --seed S --ticks N [--preview] [--set Name=Value]...; width,
+// height, seed and ticks are required. Throws UsageError naming the problem.
+RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const ExtraOption& extra);
+
+// An unsigned decimal number from `minimum` to `maximum`; throws UsageError naming `what`.
+std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uint64_t minimum,
+                          std::uint64_t maximum);
+
+// Loads the assets, seeds with options.seed and lays out the mode.
+void CreateAnimation(SaverState& state, RunOptions& options);
+
+// Runs `main`, turning a UsageError into one line on stderr and exit status 2.
+int RunTool(const char* tool, int argc, char** argv,
+            const std::function<int(const std::vector<std::string_view>&)>& main);
+
+}  // namespace tovarin

@@ -1,0 +1,70 @@
+// tovarin-trace: the animation as text, one event a line, for tests and for reading what the
+// saver does without a display.
+#include <cstdio>
+
+#include "tools/run_options.h"
+
+namespace tovarin {
+namespace {
+
+class TraceCanvas : public Canvas {
+ public:
+  void EraseStrip(const Rect& strip) override {
+    std::printf("erase %d %d %d %d\n", strip.left, strip.top, strip.right, strip.bottom);
+  }
+  void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height) override {
+    std::printf("draw %d %d %d %d %d\n", frame, x, y, width, height);
+  }
+  void DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
+                       std::int32_t size) override {
+    std::printf("icon %d %d %d %d\n", icon, x, y, size);
+  }
+  void WalkerPlaced(std::uint32_t slot, const Walker& walker) override { PrintPlace(slot, walker); }
+
+  static void PrintPlace(std::uint32_t slot, const Walker& walker) {
+    std::printf("place %u %d %d %d %d %d\n", slot, walker.x, walker.y, walker.smileRow,
+                walker.slipRow, walker.windRow);
+  }
+};
+
+int Trace(const std::vector<std::string_view>& args) {
+  RunOptions options = ParseRunOptions(args, nullptr);
+  SaverState state;
+  CreateAnimation(state, options);
+
+  for (int i = 0; i < kColorTableSize; ++i) {
+    const Rgb color = SharedColor(state.frames, i);
+    std::printf("color %d %d %d %d\n", i, color.red, color.green, color.blue);
+  }
+  TraceCanvas canvas;
+  if (options.preview) {
+    std::printf("preview %d %d %d\n", state.preview.PreviewX, state.preview.PreviewY,
+                PreviewIconSize(state.settings));
+  } else {
+    const WalkerField& field = state.field;
+    std::printf("field %d %d %u %d %d\n", options.width, options.height, field.count,
+                field.ScaledWidth, field.ScaledHeight);
+    if (field.count > 0) {
+      for (std::uint32_t slot = 0; slot < kWalkerSlots; ++slot) {
+        TraceCanvas::PrintPlace(slot, field.Walkers[slot]);
+      }
+    }
+  }
+  for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
+    std::printf("tick %llu\n", static_cast<unsigned long long>(tick));
+    if (options.preview) {
+      TickPreview(state, canvas);
+    } else {
+      TickWalkers(state, canvas);
+    }
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace tovarin
+
+int main(int argc, char** argv) {
+  return tovarin::RunTool("tovarin-trace", argc, argv, tovarin::Trace);
+}
