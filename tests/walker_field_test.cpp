@@ -55,15 +55,13 @@ TEST(PlaceWalker, WorkedExample) {
 TEST(PlaceWalker, HeightsSpanFromAboveTheFieldToTheBottomEdge) {
   SaverState state = LoadedState();
   PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
-  for (const auto& [r, y] : {std::pair{0, -137}, {768, 768 - 137}, {769, -137}}) {
-    PlaceWalker(state.field, state.settings, 0, false, [&, first = true]() mutable {
-      if (first) {
-        first = false;
-        return r;
-      }
-      return 0;
+  for (const auto& [draw, y] : {std::pair{0, -137}, {768, 768 - 137}, {769, -137}}) {
+    PlaceWalker(state.field, state.settings, 0, false, [r = draw, first = true]() mutable {
+      const std::int32_t value = first ? r : 0;
+      first = false;
+      return value;
     });
-    EXPECT_EQ(state.field.Walkers[0].y, y) << "draw " << r;
+    EXPECT_EQ(state.field.Walkers[0].y, y) << "draw " << draw;
   }
 }
 

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Tovarin and starts it in a window on the current display. Without a display it
+# renders a picture of the saver instead and says where it is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh run
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)"
+
+if [ -n "${DISPLAY:-}" ] && [ -x build/release/tovarin ]; then
+  exec build/release/tovarin -window "$@"
+fi
+picture=build/release/tovarin-demo.png
+build/release/tools/tovarin-render --width 1280 --height 720 --seed "$(( $(date +%s) & 0xFFFF ))" \
+  --ticks 400 --set Girls=10 --out "$picture"
+echo "No display to draw on: a picture of the saver is in $picture"
