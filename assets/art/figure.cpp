@@ -81,52 +81,201 @@ struct FaceArt {
 };
 
 const FaceArt& ArtFor(FaceSize size) {
+  // clang-format off
   static const FaceArt kFrame = {
-      .eye_open = {".00000.", "0000000", "0ff1110", "0f10010", "0110010", "0111110", "0111110",
-                   ".00000."},
-      .eye_wide = {".00000.", "0fffff0", "0f111f0", "0f101f0", "0f111f0", "0fffff0", ".00000."},
-      .eye_happy = {"..000..", ".0...0.", "0.....0"},
-      .eye_shut = {"00.....", "..000..", ".....00", "..000..", "00....."},
-      .eye_look_up = {".00000.", "0000000", "0f10010", "0110010", "0111110", "0fffff0", ".00000."},
-      .smile = {"0....0", ".0000."},
-      .open_smile = {"000000", "099990", ".0000."},
-      .broad_smile = {"00000000", "09999990", ".099990.", "..0000.."},
-      .oh = {".00.", "0990", "0990", ".00."},
-      .wavy = {".0..0.", "0.00.0"},
-      .grin = {"00000000", "0ffffff0", ".000000."},
-      .ouch = {"000000", "0ffff0", "000000"},
-      .blush = {"..9.9.9", ".9.9.9."},
+      .eye_open = {
+          "..0000.",
+          ".000000",
+          "0ff0000",
+          "0ff0000",
+          "0000010",
+          "0011110",
+          ".01110.",
+          "..000..",
+      },
+      .eye_wide = {
+          "..000..",
+          ".0fff0.",
+          "0ff00f0",
+          "0f000f0",
+          "0ff01f0",
+          ".0fff0.",
+          "..000..",
+      },
+      .eye_happy = {
+          "..000..",
+          ".0...0.",
+          "0.....0",
+      },
+      .eye_shut = {
+          "00.....",
+          "..000..",
+          ".....00",
+          "..000..",
+          "00.....",
+      },
+      .eye_look_up = {
+          "..0000.",
+          ".000000",
+          "0ff0000",
+          "0f00010",
+          "0111110",
+          "0fffff0",
+          ".00000.",
+      },
+      .smile = {
+          "0....0",
+          ".0000.",
+      },
+      .open_smile = {
+          "000000",
+          "099990",
+          ".0000.",
+      },
+      .broad_smile = {
+          "00000000",
+          "09999990",
+          ".099990.",
+          "..0000..",
+      },
+      .oh = {
+          ".00.",
+          "0990",
+          "0990",
+          ".00.",
+      },
+      .wavy = {
+          ".0..0.",
+          "0.00.0",
+      },
+      .grin = {
+          "00000000",
+          "0ffffff0",
+          ".000000.",
+      },
+      .ouch = {
+          "000000",
+          "0ffff0",
+          "000000",
+      },
+      .blush = {
+          "..9.9.9",
+          ".9.9.9.",
+      },
   };
   static const FaceArt kIcon32 = {
-      .eye_open = {"0000", "0f10", "0110", ".00."},
-      .eye_wide = {"0000", "0f10", "0110", ".00."},
-      .eye_happy = {".00.", "0..0"},
-      .eye_shut = {"00..", "..00", "00.."},
-      .eye_look_up = {"0000", "0f10", "0110", "0ff0"},
-      .smile = {"0..0", ".00."},
-      .open_smile = {"0000", "0990", ".00."},
-      .broad_smile = {"000000", "099990", ".0000."},
-      .oh = {".00.", "0990", ".00."},
-      .wavy = {".0.0", "0.0."},
-      .grin = {"000000", "0ffff0", ".0000."},
-      .ouch = {"0000", "0000"},
-      .blush = {"9.9", ".9."},
+      .eye_open = {
+          "0000",
+          "0f00",
+          "0010",
+          ".00.",
+      },
+      .eye_wide = {
+          "0000",
+          "0f00",
+          "0010",
+          ".00.",
+      },
+      .eye_happy = {
+          ".00.",
+          "0..0",
+      },
+      .eye_shut = {
+          "00..",
+          "..00",
+          "00..",
+      },
+      .eye_look_up = {
+          "0000",
+          "0010",
+          "0ff0",
+          ".00.",
+      },
+      .smile = {
+          "0..0",
+          ".00.",
+      },
+      .open_smile = {
+          "0000",
+          "0990",
+          ".00.",
+      },
+      .broad_smile = {
+          "000000",
+          "099990",
+          ".0000.",
+      },
+      .oh = {
+          ".00.",
+          "0990",
+          ".00.",
+      },
+      .wavy = {
+          ".0.0",
+          "0.0.",
+      },
+      .grin = {
+          "000000",
+          "0ffff0",
+          ".0000.",
+      },
+      .ouch = {
+          "0000",
+          "0000",
+      },
+      .blush = {
+          "9.9",
+          ".9.",
+      },
   };
   static const FaceArt kIcon16 = {
-      .eye_open = {"0", "1"},
-      .eye_wide = {"0", "1"},
-      .eye_happy = {"00"},
-      .eye_shut = {"0.", ".0"},
-      .eye_look_up = {"1", "0"},
-      .smile = {"00"},
-      .open_smile = {"00", "99"},
-      .broad_smile = {"00", "99"},
-      .oh = {"0"},
-      .wavy = {"00"},
-      .grin = {"00"},
-      .ouch = {"00"},
-      .blush = {"9"},
+      .eye_open = {
+          "0",
+          "0",
+      },
+      .eye_wide = {
+          "0",
+          "0",
+      },
+      .eye_happy = {
+          "00",
+      },
+      .eye_shut = {
+          "0.",
+          ".0",
+      },
+      .eye_look_up = {
+          "0",
+          "f",
+      },
+      .smile = {
+          "00",
+      },
+      .open_smile = {
+          "00",
+          "99",
+      },
+      .broad_smile = {
+          "00",
+          "99",
+      },
+      .oh = {
+          "0",
+      },
+      .wavy = {
+          "00",
+      },
+      .grin = {
+          "00",
+      },
+      .ouch = {
+          "00",
+      },
+      .blush = {
+          "9",
+      },
   };
+  // clang-format on
   switch (size) {
     case FaceSize::kIcon32:
       return kIcon32;
@@ -230,12 +379,12 @@ void DrawBackHair(Canvas& canvas, const Xform& head, const Hair& hair) {
   });
 }
 
-Shape FaceShape() { return Union(Ellipse({40, 21}, 13, 13), Ellipse({40, 26.5}, 10.6, 9.2)); }
+Shape FaceShape() { return Union(Ellipse({40, 21}, 12.8, 13), Ellipse({40, 26.5}, 10.4, 9.2)); }
 
 void DrawFace(Canvas& canvas, const Xform& head) {
   canvas.Paint(head, FaceShape(), [](Vec p) {
-    const Vec off{(p.x - 40) / 13, (p.y - 23) / 13};
-    if (Dot(off, Normalised(kLight)) < -0.72) return int{kSkinShade};
+    // A little shade on the far side of the jaw.
+    if (p.x > 48.5 && p.y > 29 && p.y + (p.x - 48.5) * 0.8 > 31.5) return int{kSkinShade};
     return int{kSkin};
   });
 }
@@ -244,9 +393,10 @@ void DrawFace(Canvas& canvas, const Xform& head) {
 double FringeEdge(double x, double lift) {
   const double d = x - 40;
   if (std::abs(d) > 13.4) return 40.0;
-  const double k = std::abs(d) / 4.6;
+  const double k = std::abs(d) / 5.2;
   const double f = k - std::floor(k);
-  return 12.3 + 4.8 * (1 - std::abs(2 * f - 1)) - 3.0 * lift * (1 - std::abs(2 * f - 1));
+  const double clump = 1 - (2 * f - 1) * (2 * f - 1);  // round-ended locks of fringe
+  return 14.6 + (3.8 - 3.0 * lift) * clump - 2.0 * lift;
 }
 
 void DrawHairCap(Canvas& canvas, const Xform& head, const Hair& hair) {
@@ -256,19 +406,21 @@ void DrawHairCap(Canvas& canvas, const Xform& head, const Hair& hair) {
   canvas.Paint(head, cap, [](Vec p) {
     const double d = std::abs(p.x - 40);
     if (d < 13.4 && p.y > 7) {
-      const double k = d / 4.6;
+      const double k = d / 5.2;
       const double f = k - std::floor(k);
-      if ((f < 0.1 || f > 0.9) && d > 1) return int{kHairShade};  // strands between clumps
+      if ((f < 0.07 || f > 0.93) && d > 1 && p.y > 9) return int{kHairShade};  // between locks
     }
-    if (d < 0.9 && p.y > 6 && p.y < 11) return int{kHairParting};
+    if (d < 0.6 && p.y > 7 && p.y < 9.5) return int{kHairParting};
     const double r = Length(Vec{(p.x - 40) / 18, (p.y - 18) / 17});
     if (r > 0.78 && r < 0.86 && p.x < 40 && p.y < 12 && p.y > 5) return int{kSkinShade};  // shine
     if (p.x > 50) return int{kHairShade};
     return int{kHair};
   });
   // The hair band over the top of her head.
-  Shape band = Intersect(Minus(Ellipse({40, 18.6}, 17.9, 17.6), Ellipse({40, 21.2}, 15.8, 16.2)),
-                         [](Vec p) { return p.y < 13; });
+  Shape band =
+      Intersect(Intersect(Minus(Ellipse({40, 19.6}, 17.6, 16.4), Ellipse({40, 21.4}, 16.6, 14.6)),
+                          Ellipse({40, 17.4}, 17.4, 16.4)),
+                [](Vec p) { return p.y < 14; });
   canvas.Paint(head, band, Solid(kHairBand));
 }
 
@@ -277,17 +429,22 @@ void DrawSideLocks(Canvas& canvas, const Xform& head, const Hair& hair) {
   for (int side = 0; side < 2; ++side) {
     const double s = side == 0 ? -1 : 1;
     auto mirror = [s](Vec p) { return Vec{40 + s * (40 - p.x), p.y}; };
+    // In the wind the lower part of each lock bends outwards and up.
+    const double flutter = 1 + 0.25 * std::sin(Radians(hair.phase + side * 90));
+    auto bend = [&](Vec p) {
+      const double t = std::clamp((p.y - 13) / 31, 0.0, 1.0);
+      const double l = hair.lift * flutter;
+      return Vec{p.x - 13 * l * t * t, p.y - 12 * l * t * t};
+    };
     std::vector<Vec> pts;
-    for (Vec p : {Vec{22.8, 13}, Vec{30, 13}, Vec{29.7, 24}, Vec{29.2, 33}, Vec{28.4, 40},
-                  Vec{26, 44}, Vec{23.8, 39}, Vec{22.4, 27}}) {
-      pts.push_back(mirror(p));
+    for (Vec p : {Vec{22, 13}, Vec{30, 13}, Vec{29.9, 20}, Vec{29.6, 26}, Vec{29.2, 33},
+                  Vec{28.5, 40}, Vec{26, 44.5}, Vec{23.2, 40}, Vec{21.8, 33}, Vec{21.5, 24}}) {
+      pts.push_back(mirror(bend(p)));
     }
-    const double angle = s * -(hair.lift * 50 + hair.lift * 10 * std::sin(Radians(hair.phase)));
-    const Xform swing = Xform::Rotate(angle, mirror({26.5, 13})).Then(head);
-    canvas.Paint(swing, Polygon(pts), [s](Vec p) {
-      const double inner = s < 0 ? p.x - 25.4 : 54.6 - p.x;
-      if (std::abs(inner) < 0.5 && p.y > 18) return int{kHairShade};
-      return s > 0 ? int{kHairShade} : int{kHair};
+    canvas.Paint(head, Polygon(pts), [s](Vec p) {
+      const double inner = s < 0 ? p.x - 25.6 : 54.4 - p.x;
+      if (std::abs(inner) < 0.5 && p.y > 18 && p.y < 38) return int{kHairShade};
+      return int{kHair};
     });
   }
 }
@@ -380,10 +537,12 @@ std::vector<Bone> LegBones(const Leg& leg) {
   return {{leg.hip, leg.knee, 5.3, 4.3}, {leg.knee, calf, 4.3, 4.5}, {calf, leg.ankle, 4.5, 2.9}};
 }
 
-void DrawLeg(Canvas& canvas, const Xform& place, const Leg& leg) {
+// `hem_shadow` is how far down the skirt's shadow falls on the thigh.
+void DrawLeg(Canvas& canvas, const Xform& place, const Leg& leg, double hem_shadow) {
   const std::vector<Bone> bones = LegBones(leg);
+  const Shader tube = TubeShader(bones, kLegSkin, kLegShade, kLegHighlight, 0.62, -0.62);
   canvas.Paint(place, BonesShape(bones),
-               TubeShader(bones, kLegSkin, kLegShade, kLegHighlight, 0.5, -0.4));
+               [tube, hem_shadow](Vec p) { return p.y < hem_shadow ? int{kLegShade} : tube(p); });
   // Sock from a little below the calf down to the ankle.
   const Vec top = Lerp(leg.knee, leg.ankle, 0.42);
   const Vec dir = Normalised(leg.ankle - leg.knee);
@@ -397,11 +556,11 @@ void DrawLeg(Canvas& canvas, const Xform& place, const Leg& leg) {
   switch (leg.foot) {
     case Foot::kFront:
       centre = leg.ankle + Vec{0, 4.6};
-      shoe = Ellipse(centre, 4.7, 3.6);
+      shoe = Ellipse(centre, 5.2, 3.7);
       break;
     case Foot::kRaised:
       centre = leg.ankle + Vec{0, 3.8};
-      shoe = Ellipse(centre, 4.3, 3.0);
+      shoe = Ellipse(centre, 4.7, 3.2);
       break;
     case Foot::kSole:
       centre = leg.ankle + dir * 2.5;
@@ -450,9 +609,9 @@ void DrawSkirt(Canvas& canvas, const Xform& upper, const Skirt& skirt) {
       [](double u, double v, bool back) {
         if (back) return int{kUniformShadow};
         if (v < 0.08) return int{kUniform};
-        const double p = (u + 1) * 4.5;
+        const double p = (u + 1) * 3.5;
         const double f = p - std::floor(p);
-        if (f < 0.13) return int{kUniformShadow};  // pleat
+        if (f < 0.17 && v > 0.15) return int{kUniformShadow};  // pleat
         if (u > 0.72) return int{kUniformShadow};
         return int{kUniform};
       });
@@ -477,12 +636,14 @@ void DrawFigure(Canvas& canvas, const Pose& pose, const Xform& place) {
   DrawBackHair(canvas, head, pose.hair);
   DrawSkirtBack(canvas, upper, pose.skirt);
   for (const Leg& leg : pose.legs) {
-    if (!leg.in_front_of_skirt) DrawLeg(canvas, place, leg);
+    const double u = (leg.hip.x - 40) / pose.skirt.hem_half;
+    const double hem = pose.body.y + pose.skirt.hem - pose.skirt.curve * u * u;
+    if (!leg.in_front_of_skirt) DrawLeg(canvas, place, leg, hem + 0.5);
   }
   DrawTorso(canvas, upper, pose.shoulder_lift);
   DrawSkirt(canvas, upper, pose.skirt);
   for (const Leg& leg : pose.legs) {
-    if (leg.in_front_of_skirt) DrawLeg(canvas, place, leg);
+    if (leg.in_front_of_skirt) DrawLeg(canvas, place, leg, -1e9);
   }
   for (int side = 0; side < 2; ++side) {
     DrawArm(canvas, upper, side, pose.shoulder_lift, pose.arms[side]);

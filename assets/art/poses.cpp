@@ -52,8 +52,8 @@ Pose PassRight() {
 
 // Both hands holding the front of the skirt down.
 void HoldSkirt(Pose& p, double hand_y) {
-  p.arms[0] = {{29.6, 60}, {36.4, hand_y}};
-  p.arms[1] = {{50.4, 60}, {43.6, hand_y}};
+  p.arms[0] = {{28.4, 59}, {36.4, hand_y}};
+  p.arms[1] = {{51.6, 59}, {43.6, hand_y}};
 }
 
 void HandsInFront(Pose& p, double hand_y, double gap) {
@@ -139,7 +139,7 @@ Pose FramePose(int index) {
     case 10:  // the skirt lifts at the sides, she holds the front down
       p.eyes = Eyes::kWide;
       p.mouth = Mouth::kWavy;
-      HoldSkirt(p, 80);
+      HoldSkirt(p, 75);
       p.skirt.lift_left = 5;
       p.skirt.lift_right = 5;
       p.skirt.wave = 0.6;
@@ -150,7 +150,7 @@ Pose FramePose(int index) {
       p.eyes = Eyes::kWide;
       p.mouth = Mouth::kWavy;
       p.blush = true;
-      HoldSkirt(p, 82);
+      HoldSkirt(p, 76);
       p.skirt.lift_left = 8;
       p.skirt.lift_right = 8;
       p.skirt.wave = 1;
@@ -162,7 +162,7 @@ Pose FramePose(int index) {
       p.eyes = Eyes::kShut;
       p.mouth = Mouth::kOuch;
       p.blush = true;
-      HoldSkirt(p, 83);
+      HoldSkirt(p, 77);
       p.skirt.lift_left = 11;
       p.skirt.lift_right = 11;
       p.skirt.wave = 1.5;
@@ -177,7 +177,7 @@ Pose FramePose(int index) {
       p.eyes = Eyes::kShut;
       p.mouth = Mouth::kOuch;
       p.blush = true;
-      HoldSkirt(p, 83);
+      HoldSkirt(p, 77);
       const double lifts[3][2] = {{13, 10}, {10, 14}, {12, 12}};
       p.skirt.lift_left = lifts[k][0];
       p.skirt.lift_right = lifts[k][1];
@@ -191,7 +191,7 @@ Pose FramePose(int index) {
       p.eyes = Eyes::kOpen;
       p.mouth = Mouth::kOh;
       p.blush = true;
-      HoldSkirt(p, 82);
+      HoldSkirt(p, 76);
       p.skirt.lift_left = 4;
       p.skirt.lift_right = 3;
       p.skirt.wave = 1;
@@ -285,23 +285,23 @@ Pose FramePose(int index) {
       break;
     case 27:  // legs thrown apart, arms up
       p = Seated();
-      p.skirt.hem_half = 21;
+      p.skirt.hem_half = 17;
       p.eyes = Eyes::kWide;
       p.mouth = Mouth::kOh;
-      p.legs[0] = {{37, 124}, {26, 127}, {15.5, 128}, Foot::kSideways, false};
-      p.legs[1] = {{43, 124}, {54, 127}, {64.5, 128}, Foot::kSideways, false};
+      p.legs[0] = {{37, 124}, {24, 127}, {12, 128}, Foot::kSideways, false};
+      p.legs[1] = {{43, 124}, {56, 127}, {68, 128}, Foot::kSideways, false};
       p.arms[0] = {{22, 44}, {19, 31}};
       p.arms[1] = {{58, 44}, {61, 31}};
       break;
     case 28:  // holding the skirt down between her knees, embarrassed grin
       p = Seated();
-      p.skirt.hem_half = 21;
+      p.skirt.hem_half = 18;
       p.eyes = Eyes::kHappy;
       p.mouth = Mouth::kGrin;
       p.blush = true;
-      p.legs[0] = {{37, 124}, {25, 119}, {19, 128}, Foot::kFront, false};
-      p.legs[1] = {{43, 124}, {55, 119}, {61, 128}, Foot::kFront, false};
-      HoldSkirt(p, 80);
+      p.legs[0] = {{37, 124}, {22, 117}, {15, 128}, Foot::kFront, false};
+      p.legs[1] = {{43, 124}, {58, 117}, {65, 128}, Foot::kFront, false};
+      HoldSkirt(p, 75);
       break;
     default:
       throw std::out_of_range("no such frame");
@@ -355,10 +355,12 @@ FrameGrid RenderFrame(int index) {
 
 IconImage RenderIcon(int index, int size) {
   Canvas canvas(size, size);
-  // Head and shoulders: figure rows 0..52 fill the square.
-  const double scale = size / 52.0;
+  // Head and shoulders: figure rows 0..48 fill the square. At icon sizes the
+  // parts meet without outlines of their own, which would swamp the colours;
+  // only the silhouette keeps its black edge.
+  const double scale = size / 48.0;
   const Xform place{scale, 0, 0, scale, size / 2.0 - 40 * scale, 0.2};
-  if (size < 32) canvas.set_outline_mode(OutlineMode::kSilhouette);
+  canvas.set_outline_mode(OutlineMode::kSilhouette);
   DrawBust(canvas, IconPose(index), place, size < 32 ? FaceSize::kIcon16 : FaceSize::kIcon32);
   IconImage icon;
   icon.size = size;

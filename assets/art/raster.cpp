@@ -174,29 +174,44 @@ void Canvas::Stamp(const Xform& place, Vec centre, const Glyph& glyph) {
 
 void Canvas::PaintSurface(const Xform& place, const std::function<Vec(double, double)>& map,
                           const std::function<int(double, double, bool)>& shader) {
-  constexpr int kAcross = 600;
-  constexpr int kDown = 400;
-  constexpr double kStep = 1.0 / kDown;
+  constexpr int kAcross = 360;
+  constexpr int kDown = 240;
   struct Sample {
     double u, v;
     bool back;
   };
   std::vector<std::uint8_t> mask(pixels_.size(), 0);
   std::vector<Sample> hit(pixels_.size());
+  std::vector<double> best(pixels_.size(), 0);
+  std::vector<Vec> row(kAcross + 1);
+  std::vector<Vec> next_row(kAcross + 1);
+  auto fill_row = [&](std::vector<Vec>& out, int j) {
+    for (int i = 0; i <= kAcross; ++i) out[i] = map(-1.0 + 2.0 * i / kAcross, 1.0 * j / kDown);
+  };
+  fill_row(row, 0);
   for (int j = 0; j <= kDown; ++j) {
-    const double v = j * kStep;
+    const double v = 1.0 * j / kDown;
+    if (j < kDown) fill_row(next_row, j + 1);
     for (int i = 0; i <= kAcross; ++i) {
       const double u = -1.0 + 2.0 * i / kAcross;
-      const Vec here = map(u, v);
-      const bool back = map(u, std::min(1.0, v + kStep)).y < here.y - 1e-9 ||
-                        (v >= 1.0 && map(u, v - kStep).y > here.y + 1e-9);
+      const Vec here = row[i];
+      // The cloth shows its back where going down it runs upwards.
+      const bool back = j < kDown ? next_row[i].y < here.y - 1e-9 : false;
       const Vec p = place(here);
       const int x = static_cast<int>(std::floor(p.x));
       const int y = static_cast<int>(std::floor(p.y));
       if (x < 0 || y < 0 || x >= width_ || y >= height_) continue;
-      mask[Index(x, y)] = 1;
-      hit[Index(x, y)] = {u, v, back};
+      // Each pixel takes the sample nearest its centre, except that a fold
+      // turned towards the viewer lies over the cloth behind it.
+      const double dist = (p.x - x - 0.5) * (p.x - x - 0.5) + (p.y - y - 0.5) * (p.y - y - 0.5);
+      const size_t at = static_cast<size_t>(Index(x, y));
+      if (!mask[at] || (back && !hit[at].back) || (back == hit[at].back && dist < best[at])) {
+        hit[at] = {u, v, back};
+        best[at] = dist;
+      }
+      mask[at] = 1;
     }
+    std::swap(row, next_row);
   }
   auto outside = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return true;

@@ -1,0 +1,355 @@
+#include "art.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tovarin::art {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t Get32(const Bytes& b, size_t at) {
+  return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 |
+         static_cast<std::uint32_t>(b.at(at + 3)) << 24;
+}
+std::uint16_t Get16(const Bytes& b, size_t at) {
+  return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+
+// The colour table the frames must carry, as blue, green, red, 0.
+constexpr std::array<std::array<std::uint8_t, 3>, 16> kStoredRgb = {{{0x00, 0x00, 0x00},
+                                                                     {0x80, 0x00, 0x00},
+                                                                     {0xFF, 0xFF, 0x00},
+                                                                     {0x80, 0x80, 0x00},
+                                                                     {0x00, 0x00, 0x80},
+                                                                     {0x80, 0x00, 0x80},
+                                                                     {0xFF, 0x00, 0x00},
+                                                                     {0xC0, 0xC0, 0xC0},
+                                                                     {0x80, 0x80, 0x80},
+                                                                     {0xFF, 0x00, 0x00},
+                                                                     {0xFF, 0xFF, 0xFF},
+                                                                     {0xFF, 0xFF, 0x00},
+                                                                     {0x00, 0x00, 0xFF},
+                                                                     {0xFF, 0x00, 0xFF},
+                                                                     {0xFF, 0xFF, 0xFF},
+                                                                     {0xFF, 0xFF, 0xFF}}};
+
+// The standard 16-colour palette of the icons.
+constexpr std::array<std::array<std::uint8_t, 3>, 16> kVgaRgb = {{{0x00, 0x00, 0x00},
+                                                                  {0x80, 0x00, 0x00},
+                                                                  {0x00, 0x80, 0x00},
+                                                                  {0x80, 0x80, 0x00},
+                                                                  {0x00, 0x00, 0x80},
+                                                                  {0x80, 0x00, 0x80},
+                                                                  {0x00, 0x80, 0x80},
+                                                                  {0xC0, 0xC0, 0xC0},
+                                                                  {0x80, 0x80, 0x80},
+                                                                  {0xFF, 0x00, 0x00},
+                                                                  {0x00, 0xFF, 0x00},
+                                                                  {0xFF, 0xFF, 0x00},
+                                                                  {0x00, 0x00, 0xFF},
+                                                                  {0xFF, 0x00, 0xFF},
+                                                                  {0x00, 0xFF, 0xFF},
+                                                                  {0xFF, 0xFF, 0xFF}}};
+
+void ExpectColourTable(const Bytes& b, size_t at,
+                       const std::array<std::array<std::uint8_t, 3>, 16>& rgb) {
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE("colour " + std::to_string(i));
+    EXPECT_EQ(b.at(at + 4 * i), rgb[i][2]);
+    EXPECT_EQ(b.at(at + 4 * i + 1), rgb[i][1]);
+    EXPECT_EQ(b.at(at + 4 * i + 2), rgb[i][0]);
+    EXPECT_EQ(b.at(at + 4 * i + 3), 0);
+  }
+}
+
+bool IsStanding(int frame) { return frame <= 18; }
+bool IsSeated(int frame) { return frame >= 23; }
+
+// ---------------------------------------------------------------------------
+// Frame files
+
+TEST(FrameBmp, HeaderColourTableAndPixelsFollowTheFormat) {
+  for (int f = 0; f < kFrameCount; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const Bytes b = EncodeFrameBmp(f);
+    ASSERT_EQ(b.size(), 14u + 40 + 64 + 5480);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(Get32(b, 2), b.size());
+    EXPECT_EQ(Get32(b, 6), 0u);
+    EXPECT_EQ(Get32(b, 10), 14u + 40 + 64);
+    EXPECT_EQ(Get32(b, 14), 40u);
+    EXPECT_EQ(Get32(b, 18), 80u);
+    EXPECT_EQ(Get32(b, 22), 137u);
+    EXPECT_EQ(Get16(b, 26), 1);
+    EXPECT_EQ(Get16(b, 28), 4);
+    EXPECT_EQ(Get32(b, 30), 0u);
+    EXPECT_EQ(Get32(b, 34), 5480u);
+    const std::uint32_t pels = (f >= 23 && f <= 27) ? 2834 : 0;
+    EXPECT_EQ(Get32(b, 38), pels);
+    EXPECT_EQ(Get32(b, 42), pels);
+    EXPECT_EQ(Get32(b, 46), 16u);
+    EXPECT_EQ(Get32(b, 50), 16u);
+    ExpectColourTable(b, 54, kStoredRgb);
+    // Rows bottom first, left pixel in the high nibble.
+    const FrameGrid& grid = WalkerFrame(f);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const std::uint8_t byte = b[118 + (kFrameHeight - 1 - y) * 40 + x / 2];
+        ASSERT_EQ(x % 2 ? byte & 0x0F : byte >> 4, grid[y][x]) << x << "," << y;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Colour roles and layout of the pictures
+
+bool Uses(const FrameGrid& g, int colour, int first_row, int last_row) {
+  for (int y = first_row; y <= last_row; ++y) {
+    for (std::uint8_t c : g[y]) {
+      if (c == colour) return true;
+    }
+  }
+  return false;
+}
+
+TEST(FramePicture, EveryFrameUsesTheUniformColoursInsideABlackBorder) {
+  for (int f = 0; f < kFrameCount; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const FrameGrid& g = WalkerFrame(f);
+    EXPECT_TRUE(Uses(g, kUniform, 0, kFrameHeight - 1));
+    EXPECT_TRUE(Uses(g, kUniformShadow, 0, kFrameHeight - 1));
+    for (int x = 0; x < kFrameWidth; ++x) {
+      EXPECT_EQ(g[0][x], 0) << "top row, x " << x;
+      EXPECT_EQ(g[kFrameHeight - 1][x], 0) << "bottom row, x " << x;
+    }
+    for (int y = 0; y < kFrameHeight; ++y) {
+      EXPECT_EQ(g[y][0], 0) << "left column, y " << y;
+      EXPECT_EQ(g[y][kFrameWidth - 1], 0) << "right column, y " << y;
+    }
+  }
+}
+
+// The saver recolours entries 2, 6 and 10 for hosiery, so they must paint the
+// legs only: never the face, hair or blouse above the waist.
+TEST(FramePicture, BareLegColoursStayOutOfHeadAndBlouseOfStandingFrames) {
+  constexpr int kWaistRow = 60;
+  for (int f = 0; f <= 18; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const FrameGrid& g = WalkerFrame(f);
+    for (int colour : {kLegSkin, kLegShade, kLegHighlight}) {
+      EXPECT_FALSE(Uses(g, colour, 0, kWaistRow)) << "colour " << colour;
+    }
+    // And the legs below the skirt are painted with them (not with skin 11),
+    // or hosiery would leave them bare.
+    EXPECT_TRUE(Uses(g, kLegSkin, 90, 120));
+    EXPECT_TRUE(Uses(g, kSock, 110, 134));
+  }
+}
+
+std::pair<int, int> PaintedRows(const FrameGrid& g) {
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (std::uint8_t c : g[y]) {
+      if (c != 0) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+  }
+  return {first, last};
+}
+
+TEST(FramePicture, StandingFiguresFillTheBoxAndSeatedOnesSitLow) {
+  for (int f = 0; f < kFrameCount; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const auto [first, last] = PaintedRows(WalkerFrame(f));
+    if (IsStanding(f)) {
+      EXPECT_LE(first, 4);   // hair at the top
+      EXPECT_GE(last, 133);  // shoes at the bottom
+    }
+    if (IsSeated(f)) {
+      EXPECT_GE(first, 40);
+      EXPECT_GE(last, 130);  // sitting on the ground, not floating
+    }
+  }
+}
+
+TEST(FramePicture, NoTwoFramesAreTheSame) {
+  for (int a = 0; a < kFrameCount; ++a) {
+    for (int b = a + 1; b < kFrameCount; ++b) {
+      EXPECT_NE(WalkerFrame(a), WalkerFrame(b)) << "frames " << a << " and " << b;
+    }
+  }
+}
+
+TEST(FramePicture, IndicesOutsideTheArtworkAreRejected) {
+  EXPECT_THROW(WalkerFrame(-1), std::out_of_range);
+  EXPECT_THROW(WalkerFrame(kFrameCount), std::out_of_range);
+  EXPECT_THROW(PreviewIcon(kIconCount, 32), std::out_of_range);
+  EXPECT_THROW(PreviewIcon(0, 24), std::out_of_range);
+}
+
+// ---------------------------------------------------------------------------
+// Icons
+
+struct IconEntry {
+  int size;
+  Bytes image;
+};
+
+std::vector<IconEntry> ParseIcon(const Bytes& b) {
+  EXPECT_EQ(Get16(b, 0), 0);
+  EXPECT_EQ(Get16(b, 2), 1);
+  std::vector<IconEntry> out;
+  const int count = Get16(b, 4);
+  for (int i = 0; i < count; ++i) {
+    const size_t e = 6 + 16 * i;
+    EXPECT_EQ(b.at(e), b.at(e + 1));  // square
+    EXPECT_EQ(b.at(e + 2), 16);       // colours
+    EXPECT_EQ(Get16(b, e + 4), 1);
+    EXPECT_EQ(Get16(b, e + 6), 4);
+    const std::uint32_t size = Get32(b, e + 8);
+    const std::uint32_t offset = Get32(b, e + 12);
+    EXPECT_LE(offset + size, b.size());
+    out.push_back({b.at(e), Bytes(b.begin() + offset, b.begin() + offset + size)});
+  }
+  return out;
+}
+
+TEST(IconFile, TwoFourBitImagesWithMaskOverBlack) {
+  for (int i = 0; i < kIconCount; ++i) {
+    SCOPED_TRACE("icon " + std::to_string(kFirstIconId + i));
+    const Bytes file = EncodeIcon(i);
+    const std::vector<IconEntry> images = ParseIcon(file);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].size, 32);
+    EXPECT_EQ(images[1].size, 16);
+    for (const IconEntry& e : images) {
+      SCOPED_TRACE("size " + std::to_string(e.size));
+      const Bytes& b = e.image;
+      const int n = e.size;
+      const int xor_row = n / 2;
+      const int and_row = 4;  // 16 or 32 bits, padded to 4 bytes
+      ASSERT_EQ(b.size(), 40u + 64 + static_cast<size_t>((xor_row + and_row) * n));
+      EXPECT_EQ(Get32(b, 0), 40u);
+      EXPECT_EQ(Get32(b, 4), static_cast<std::uint32_t>(n));
+      EXPECT_EQ(Get32(b, 8), static_cast<std::uint32_t>(2 * n));
+      EXPECT_EQ(Get16(b, 12), 1);
+      EXPECT_EQ(Get16(b, 14), 4);
+      EXPECT_EQ(Get32(b, 16), 0u);
+      ExpectColourTable(b, 40, kVgaRgb);
+      const IconImage& icon = PreviewIcon(i, n);
+      int transparent = 0;
+      for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+          const size_t row = static_cast<size_t>(n - 1 - y);
+          const std::uint8_t byte = b[104 + row * xor_row + x / 2];
+          const int colour = x % 2 ? byte & 0x0F : byte >> 4;
+          const bool masked = b[104 + xor_row * n + row * and_row + x / 8] & (0x80 >> (x % 8));
+          EXPECT_EQ(masked, !icon.Opaque(x, y)) << x << "," << y;
+          if (masked) {
+            ++transparent;
+            EXPECT_EQ(colour, 0) << "transparent pixel not black at " << x << "," << y;
+          } else {
+            EXPECT_EQ(colour, icon.At(x, y)) << x << "," << y;
+          }
+        }
+      }
+      // A head and shoulders: transparent corners, most of the square painted.
+      EXPECT_GT(transparent, 0);
+      EXPECT_LT(transparent, n * n / 2);
+      // Mask rows are padded to 4 bytes with zeros.
+      for (int row = 0; row < n; ++row) {
+        for (int pad = n / 8; pad < and_row; ++pad) {
+          EXPECT_EQ(b[104 + xor_row * n + row * and_row + pad], 0) << "mask padding";
+        }
+      }
+    }
+  }
+}
+
+TEST(IconPicture, SixDifferentExpressionsOfTheSameFace) {
+  for (int size : {32, 16}) {
+    std::set<std::vector<std::uint8_t>> seen;
+    for (int i = 0; i < kIconCount; ++i) seen.insert(PreviewIcon(i, size).pixels);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kIconCount)) << "size " << size;
+  }
+  // The parts that do not change with the expression (the shoulders, the
+  // bottom rows) are the same in all six: one figure.
+  const IconImage& first = PreviewIcon(0, 32);
+  for (int i = 1; i < kIconCount; ++i) {
+    for (int x = 0; x < 32; ++x) EXPECT_EQ(PreviewIcon(i, 32).At(x, 31), first.At(x, 31));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The files on disk
+
+Bytes ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class WrittenArtwork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ =
+        std::filesystem::temp_directory_path() /
+        ("tovarin_art_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "a");
+    std::filesystem::create_directories(root_ / "b");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(WrittenArtwork, TwoRunsWriteTheSameFilesByteForByte) {
+  std::string error;
+  ASSERT_TRUE(WriteArtwork((root_ / "a").string(), &error)) << error;
+  ASSERT_TRUE(WriteArtwork((root_ / "b").string(), &error)) << error;
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ / "a")) {
+    names.insert(entry.path().filename().string());
+  }
+  std::set<std::string> expected;
+  for (int f = 0; f < kFrameCount; ++f) {
+    expected.insert("frame" + std::to_string(kFirstFrameId + f) + ".bmp");
+  }
+  for (int i = 0; i < kIconCount; ++i) {
+    expected.insert("icon" + std::to_string(kFirstIconId + i) + ".ico");
+  }
+  expected.insert("icon100.ico");
+  EXPECT_EQ(names, expected);
+  for (const std::string& name : names) {
+    const Bytes a = ReadFile(root_ / "a" / name);
+    EXPECT_FALSE(a.empty()) << name;
+    EXPECT_EQ(a, ReadFile(root_ / "b" / name)) << name;
+  }
+  EXPECT_EQ(ReadFile(root_ / "a" / "frame201.bmp"), EncodeFrameBmp(0));
+  EXPECT_EQ(ReadFile(root_ / "a" / "icon100.ico"), ReadFile(root_ / "a" / "icon181.ico"));
+  EXPECT_NE(ReadFile(root_ / "a" / "icon182.ico"), ReadFile(root_ / "a" / "icon181.ico"));
+}
+
+TEST_F(WrittenArtwork, MissingFolderIsReported) {
+  std::string error;
+  EXPECT_FALSE(WriteArtwork((root_ / "no" / "such").string(), &error));
+  EXPECT_NE(error.find("frame201.bmp"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tovarin::art
