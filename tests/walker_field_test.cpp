@@ -8,7 +8,15 @@ namespace tovarin {
 namespace {
 
 using testing::LoadedState;
-using testing::NextDraws;
+
+// A draw function that hands out the given numbers in turn; the test checks all were used.
+auto InjectedDraws(std::deque<std::int32_t>& draws) {
+  return [&draws] {
+    const std::int32_t r = draws.front();
+    draws.pop_front();
+    return r;
+  };
+}
 
 TEST(RandomGenerator, FollowsTheLinearCongruentialRule) {
   RandomGenerator random;  // seeded with 1
@@ -37,11 +45,7 @@ TEST(PlaceWalker, WorkedExample) {
   PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
   ASSERT_EQ(state.field.count, 4u);
   std::deque<std::int32_t> draws = {1000, 50, 300, 20, 7};
-  PlaceWalker(state.field, state.settings, 1, false, [&] {
-    const std::int32_t r = draws.front();
-    draws.pop_front();
-    return r;
-  });
+  PlaceWalker(state.field, state.settings, 1, false, InjectedDraws(draws));
   const Walker& walker = state.field.Walkers[1];
   EXPECT_TRUE(draws.empty());
   EXPECT_EQ(walker.y, 94);
@@ -72,11 +76,7 @@ TEST(PlaceWalker, DisabledActionsHoldTheNeverValueAndSkipTheirDraws) {
   });
   PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
   std::deque<std::int32_t> draws = {1000, 50, 7};
-  PlaceWalker(state.field, state.settings, 1, false, [&] {
-    const std::int32_t r = draws.front();
-    draws.pop_front();
-    return r;
-  });
+  PlaceWalker(state.field, state.settings, 1, false, InjectedDraws(draws));
   const Walker& walker = state.field.Walkers[1];
   EXPECT_TRUE(draws.empty());
   EXPECT_EQ(walker.smileRow, 905);

@@ -15,11 +15,4 @@ inline SaverState LoadedState(void (*adjust)(SaverSettings&) = nullptr) {
   return state;
 }
 
-// The draws the generator would make next, without disturbing it.
-inline std::vector<std::int32_t> NextDraws(RandomGenerator random, int count) {
-  std::vector<std::int32_t> draws;
-  for (int i = 0; i < count; ++i) draws.push_back(random.Draw());
-  return draws;
-}
-
 }  // namespace tovarin::testing
