@@ -53,3 +53,14 @@ add_custom_command(
   DEPENDS ${TOVARIN_ART_FILES} ${CMAKE_SOURCE_DIR}/cmake/embed_art.cmake
   COMMENT "Embedding the artwork"
   VERBATIM)
+
+# One picture of every frame (stored colours, and recoloured with a crimson uniform and
+# hosiery) and every icon, labelled with their ids: `cmake --build <dir> --target contact-sheet`.
+if(TARGET tovarin-contact-sheet)
+  add_custom_target(contact-sheet
+    COMMAND tovarin-contact-sheet ${TOVARIN_ART_DIR} ${CMAKE_BINARY_DIR}/contact-sheet.png
+    DEPENDS tovarin_artwork
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/contact-sheet.png
+    COMMENT "Contact sheet: ${CMAKE_BINARY_DIR}/contact-sheet.png"
+    VERBATIM)
+endif()
