@@ -47,6 +47,26 @@ check "first icons" "icon 1 18 5 64|icon 1 18 5 64|icon 1 18 5 64|icon 1 18 5 64
   "$(grep '^icon' <<<"$out" | head -5 | paste -sd'|')"
 check "pass wraps" "icon 4 18 5 64|icon 1 18 5 64" "$(grep '^icon' <<<"$out" | sed -n '79,80p' | paste -sd'|')"
 
+# The width cap, stored and doubled, for the common screen widths.
+counts=""
+for size in 0 1; do
+  for width in 640 800 1024 1152 1280; do
+    counts+="$("$trace" --width $width --height 480 --seed 1 --ticks 0 --set Girls=16 \
+      --set ImageSize=$size | awk '/^field/ {print $4}') "
+  done
+done
+check "cap table" "8 10 12 14 16 4 5 6 7 8 " "$counts"
+
+# Doubled walkers still erase a 4-pixel strip and move 4 pixels.
+out=$("$trace" --width 1280 --height 700 --seed 11 --ticks 1 --set Girls=1 --set ImageSize=1)
+read -r _ x y _ <<<"$(grep '^place 0 ' <<<"$out" | cut -d' ' -f2-)"
+check "doubled first tick" "erase $x $y $((x + 160)) $((y + 4))|draw 6 $x $((y + 4)) 160 274" \
+  "$(grep -E '^(erase|draw)' <<<"$out" | paste -sd'|')"
+
+# A window narrower than the preview square: the corner truncates toward zero.
+check "narrow preview" "preview -1 -1 32" \
+  "$("$trace" --width 29 --height 29 --seed 0 --ticks 0 --preview | grep '^preview')"
+
 # Bad arguments: one line on stderr naming the problem, exit status 2.
 for args in "--width 10 --height 10 --seed 1" "--width 10 --height 10 --seed 1 --ticks x" \
   "--width 10 --height 10 --seed 1 --ticks 1 --set Nope=1" "--bogus 1"; do
