@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh run
-cmake --preset release >/dev/null
+cmake --preset release -DTOVARIN_BUILD_TESTS=OFF >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] && [ -x build/release/tovarin ]; then
