@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PreviewPlacement,
                                            PlaceCase{2, 100, 75, 34, 21, 32},
                                            PlaceCase{0xFFFFFFFF, 152, 112, 60, 40, 32},
                                            PlaceCase{0, 29, 29, -1, -1, 32},
-                                           PlaceCase{1, 0, 0, -32, -32, 64}));
+                                           PlaceCase{1, 0, 0, -32, -32, 64}),
+                         [](const auto& test) {
+                           return "ImageSize" + std::to_string(test.param.imageSize) + "_" +
+                                  std::to_string(test.param.width) + "x" +
+                                  std::to_string(test.param.height);
+                         });
 
 // The icon shown on each tick of the first pass and the start of the next.
 TEST(TickPreview, PlaysTheBuiltInSequence) {

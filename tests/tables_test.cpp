@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(AllTables, BuiltinTable,
                                            TableCase{122, 48, 6, 12, 28},
                                            TableCase{123, 66, 6, 25, 28},
                                            TableCase{124, 108, 6, 25, 28},
-                                           TableCase{125, 124, 4, 79, 5}));
+                                           TableCase{125, 124, 4, 79, 5}),
+                         [](const auto& test) { return "Id" + std::to_string(test.param.id); });
 
 TEST(BuiltinTables, WalkTableBytesAreLittleEndianWords) {
   const std::span<const std::uint8_t> walk = FindBuiltinResource(ResourceType::kRawData, 121);

@@ -112,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CapCase{1024, 16, 2, 12},                         // ImageSize 2: stored
                       CapCase{2000, 17, 0, 16}, CapCase{100000, 0xFFFFFFFF, 0, 16},
                       CapCase{100000, 0x80000000, 1, 16}, CapCase{79, 4, 0, 0}, CapCase{0, 4, 0, 0},
-                      CapCase{1024, 0, 0, 0}));
+                      CapCase{1024, 0, 0, 0}),
+    [](const auto& test) {
+      return "W" + std::to_string(test.param.width) + "_Girls" + std::to_string(test.param.girls) +
+             "_ImageSize" + std::to_string(test.param.imageSize);
+    });
 
 TEST(PlaceWalkers, CapStaysInMemoryWhileTheStoreKeepsTheValue) {
   SaverState state;
