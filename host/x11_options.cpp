@@ -1,0 +1,224 @@
+#include "host/x11_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace tovarin {
+namespace {
+
+constexpr std::int32_t kMaxWindowSide = 32767;  // X coordinates are 16-bit
+
+std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// "-name" or "--name" as "name"; nothing for text that is not an option.
+std::optional<std::string_view> OptionName(std::string_view arg) {
+  if (arg.size() < 2 || arg[0] != '-') return std::nullopt;
+  arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+  if (arg.empty() || arg[0] == '-') return std::nullopt;
+  return arg;
+}
+
+std::uint32_t NumberValue(std::string_view option, std::string_view text, std::uint64_t low,
+                          std::uint64_t high) {
+  const std::optional<std::uint64_t> value = ParseDecimal(text);
+  if (!value) {
+    throw X11UsageError{"-" + std::string(option) + " needs a number, not '" + std::string(text) +
+                        "'"};
+  }
+  if (*value < low || *value > high) {
+    throw X11UsageError{"-" + std::string(option) + " must be " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not " + std::string(text)};
+  }
+  return static_cast<std::uint32_t>(*value);
+}
+
+const X11Option* FindX11Option(std::string_view name) {
+  for (const X11Option& option : kX11Options) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::uint32_t X11OptionDefault(const X11Option& option) {
+  if (option.kind == X11OptionKind::kColor) {
+    const SaverSettings defaults = DefaultSettings();
+    return ((defaults.ColorSkirtR & 0xFF) << 16) | ((defaults.ColorSkirtG & 0xFF) << 8) |
+           (defaults.ColorSkirtB & 0xFF);
+  }
+  return FindOptionSetting(option.setting)->defaultValue;
+}
+
+std::optional<std::uint32_t> ParseHexColor(std::string_view text) {
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, value, 16);
+  if (error != std::errc() || end != text.data() + 7) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint64_t> ParseWindowId(std::string_view text) {
+  std::optional<std::uint64_t> value;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const std::string_view digits = text.substr(2);
+    std::uint64_t hex = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), hex, 16);
+    if (error == std::errc() && end == digits.data() + digits.size() && digits[0] != '-' &&
+        digits[0] != '+') {
+      value = hex;
+    }
+  } else {
+    value = ParseDecimal(text);
+  }
+  if (!value || *value == 0 || *value > std::numeric_limits<std::uint32_t>::max()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+void SetColorOverride(X11Options& options, std::uint32_t rgb) {
+  options.overrides["ColorSkirtR"] = (rgb >> 16) & 0xFF;
+  options.overrides["ColorSkirtG"] = (rgb >> 8) & 0xFF;
+  options.overrides["ColorSkirtB"] = rgb & 0xFF;
+}
+
+X11Options ParseX11Options(const std::vector<std::string_view>& args) {
+  X11Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const std::optional<std::string_view> name = OptionName(arg);
+    if (!name) throw X11UsageError{"unexpected argument '" + std::string(arg) + "'"};
+    const auto value = [&]() -> std::string_view {
+      if (i + 1 == args.size()) throw X11UsageError{std::string(arg) + " needs a value"};
+      return args[++i];
+    };
+
+    if (*name == "root") {
+      options.mode = X11Mode::kRoot;
+    } else if (*name == "window") {
+      options.mode = X11Mode::kWindow;
+    } else if (*name == "window-id") {
+      const std::string_view text = value();
+      const std::optional<std::uint64_t> id = ParseWindowId(text);
+      if (!id) throw X11UsageError{"-window-id needs a window id, not '" + std::string(text) + "'"};
+      options.mode = X11Mode::kWindowId;
+      options.windowId = *id;
+    } else if (*name == "preview") {
+      options.preview = true;
+    } else if (*name == "display") {
+      options.display = value();
+    } else if (*name == "geometry") {
+      const std::string_view text = value();
+      const auto x = text.find('x');
+      const auto width = ParseDecimal(text.substr(0, x));
+      const auto height =
+          x == std::string_view::npos ? std::nullopt : ParseDecimal(text.substr(x + 1));
+      if (!width || !height || *width == 0 || *height == 0 || *width > kMaxWindowSide ||
+          *height > kMaxWindowSide) {
+        throw X11UsageError{"-geometry needs WIDTHxHEIGHT, each 1 to 32767, not '" +
+                            std::string(text) + "'"};
+      }
+      options.windowWidth = static_cast<std::int32_t>(*width);
+      options.windowHeight = static_cast<std::int32_t>(*height);
+    } else if (*name == "seed") {
+      options.seed = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
+    } else if (*name == "ticks") {
+      options.ticks = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
+    } else if (*name == "no-throttle") {
+      options.noThrottle = true;
+    } else if (*name == "no-shm") {
+      options.noShm = true;
+    } else if (*name == "help" || *name == "h") {
+      options.help = true;
+    } else if (const X11Option* option = FindX11Option(*name)) {
+      switch (option->kind) {
+        case X11OptionKind::kNumber:
+          options.overrides[option->setting] =
+              NumberValue(*name, value(), option->low, option->high);
+          break;
+        case X11OptionKind::kColor: {
+          const std::string_view text = value();
+          if (text.empty()) throw X11UsageError{"-color needs a colour"};
+          options.color = text;
+          break;
+        }
+        case X11OptionKind::kFlag:
+          options.overrides[option->setting] = 1;
+          break;
+      }
+    } else if (name->starts_with("no-") && FindX11Option(name->substr(3)) != nullptr &&
+               FindX11Option(name->substr(3))->kind == X11OptionKind::kFlag) {
+      options.overrides[FindX11Option(name->substr(3))->setting] = 0;
+    } else {
+      throw X11UsageError{"unknown option '" + std::string(arg) + "'"};
+    }
+  }
+  return options;
+}
+
+std::string X11Usage() {
+  std::string text =
+      "usage: tovarin [-window | -root | -window-id ID] [-preview] [options]\n"
+      "  -window              draw in a window of its own (the default); a key closes it\n"
+      "  -root                draw on the virtual root ($XSCREENSAVER_WINDOW or the root)\n"
+      "  -window-id ID        draw on window ID (decimal or 0x hex)\n"
+      "  -preview             play the preview icon sequence instead of the walkers\n"
+      "  -display NAME        the X display to use\n"
+      "  -geometry WxH        the size of the own window\n"
+      "  -seed S              the random state right after seeding (default: from the clock)\n";
+  for (const X11Option& option : kX11Options) {
+    std::string form = std::string("  -") + option.name;
+    std::string what = option.label;
+    switch (option.kind) {
+      case X11OptionKind::kNumber:
+        form += " N";
+        what += ", " + std::to_string(option.low) + " to " + std::to_string(option.high);
+        break;
+      case X11OptionKind::kColor:
+        form += " COLOUR";
+        what += ": #RRGGBB or an X colour name";
+        break;
+      case X11OptionKind::kFlag:
+        form += ", -no-" + std::string(option.name);
+        break;
+    }
+    form.resize(std::max<std::size_t>(form.size() + 1, 23), ' ');
+    text += form + what + "\n";
+  }
+  text +=
+      "Options override the settings file ($XDG_CONFIG_HOME/tovarin/settings), which is left "
+      "as it is.\n"
+      "Every option may also be spelled with two dashes.\n"
+      "For tests and measurements:\n"
+      "  -ticks N             after N ticks from each layout, stop ticking, keep the picture "
+      "and print a status line\n"
+      "  -no-throttle         tick back to back instead of once a period\n"
+      "  -no-shm              draw with XPutImage even where XShm is offered\n";
+  return text;
+}
+
+std::optional<std::uint32_t> OverrideSettingsStore::QueryValue(std::string_view name) {
+  const std::optional<std::uint32_t> stored = base_.QueryValue(name);
+  const auto given = overrides_.find(name);
+  if (given == overrides_.end()) return stored;
+  if (!stored) {
+    for (int i = 0; i < kStoredValueCount; ++i) {
+      const StoredValue value = StoredValueAt(i);
+      if (value.name == name) base_.WriteRegistryDword(name, value.defaultValue);
+    }
+  }
+  return given->second;
+}
+
+}  // namespace tovarin

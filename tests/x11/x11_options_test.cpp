@@ -1,0 +1,262 @@
+#include "host/x11_options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "settings/memory_store.h"
+
+namespace tovarin {
+namespace {
+
+using Overrides = std::map<std::string, std::uint32_t, std::less<>>;
+
+X11Options Parse(std::vector<std::string_view> args) { return ParseX11Options(args); }
+
+TEST(X11Options, ParsesModesAndSettings) {
+  struct Case {
+    std::vector<std::string_view> args;
+    X11Mode mode;
+    std::uint64_t windowId;
+    Overrides overrides;
+  };
+  const Case cases[] = {
+      {{}, X11Mode::kWindow, 0, {}},
+      {{"-root"}, X11Mode::kRoot, 0, {}},
+      {{"--root"}, X11Mode::kRoot, 0, {}},
+      {{"-window-id", "12345"}, X11Mode::kWindowId, 12345, {}},
+      {{"--window-id", "0x2a00007"}, X11Mode::kWindowId, 0x2a00007, {}},
+      {{"-root", "-window"}, X11Mode::kWindow, 0, {}},
+      {{"-speed", "0", "--count", "16"}, X11Mode::kWindow, 0, {{"Speed", 0}, {"Girls", 16}}},
+      {{"-speed", "30000", "-speed", "5"}, X11Mode::kWindow, 0, {{"Speed", 5}}},
+      {{"-hosiery", "--large", "-no-smile", "--no-slip", "-wind"},
+       X11Mode::kWindow,
+       0,
+       {{"ColorMode", 1},
+        {"ImageSize", 1},
+        {"ActionSmile", 0},
+        {"ActionSlip", 0},
+        {"ActionWind", 1}}},
+      {{"-large", "-no-large"}, X11Mode::kWindow, 0, {{"ImageSize", 0}}},
+  };
+  for (const Case& c : cases) {
+    const X11Options options = Parse(c.args);
+    std::string joined;
+    for (auto arg : c.args) joined += std::string(arg) + " ";
+    EXPECT_EQ(options.mode, c.mode) << joined;
+    EXPECT_EQ(options.windowId, c.windowId) << joined;
+    EXPECT_EQ(options.overrides, c.overrides) << joined;
+  }
+}
+
+TEST(X11Options, ColourAndTestOptions) {
+  X11Options options = Parse({"-color", "#12aBFf", "-seed", "4294967295", "-ticks", "0", "-preview",
+                              "-no-shm", "--no-throttle", "-geometry", "640x480"});
+  ASSERT_EQ(options.color, "#12aBFf");
+  SetColorOverride(options, *ParseHexColor(options.color));
+  EXPECT_EQ(options.overrides,
+            (Overrides{{"ColorSkirtR", 0x12}, {"ColorSkirtG", 0xAB}, {"ColorSkirtB", 0xFF}}));
+  EXPECT_EQ(options.seed, 4294967295u);
+  EXPECT_EQ(options.ticks, 0u);
+  EXPECT_TRUE(options.preview && options.noShm && options.noThrottle);
+  EXPECT_EQ(options.windowWidth, 640);
+  EXPECT_EQ(options.windowHeight, 480);
+  // Only #RRGGBB is taken here; names and other forms go to the X server.
+  for (const char* text : {"red", "#123", "#1234567", "#12345g", "123456", "#-12345"}) {
+    EXPECT_FALSE(ParseHexColor(text)) << text;
+  }
+}
+
+TEST(X11Options, BadOptionsNameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"-bogus"}, "unknown option '-bogus'"},
+      {{"-no-speed"}, "unknown option '-no-speed'"},
+      {{"-no-color"}, "unknown option '-no-color'"},
+      {{"---root"}, "unexpected argument '---root'"},
+      {{"root"}, "unexpected argument 'root'"},
+      {{"-speed"}, "-speed needs a value"},
+      {{"-speed", "fast"}, "-speed needs a number, not 'fast'"},
+      {{"-speed", "-1"}, "-speed needs a number, not '-1'"},
+      {{"-speed", "30001"}, "-speed must be 0 to 30000, not 30001"},
+      {{"-count", "0"}, "-count must be 1 to 16, not 0"},
+      {{"-count", "17"}, "-count must be 1 to 16, not 17"},
+      {{"-count", "99999999999999999999"}, "-count needs a number"},
+      {{"-color", ""}, "-color needs a colour"},
+      {{"-window-id", "0"}, "-window-id needs a window id, not '0'"},
+      {{"-window-id", "0x"}, "-window-id needs a window id, not '0x'"},
+      {{"-window-id", "0x1g"}, "-window-id needs a window id"},
+      {{"-window-id", "0x100000000"}, "-window-id needs a window id"},
+      {{"-seed", "4294967296"}, "-seed must be 0 to 4294967295"},
+      {{"-geometry", "640"}, "-geometry needs WIDTHxHEIGHT"},
+      {{"-geometry", "0x480"}, "-geometry needs WIDTHxHEIGHT"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Parse(c.args);
+      ADD_FAILURE() << "accepted: " << c.args[0];
+    } catch (const X11UsageError& error) {
+      EXPECT_NE(error.message.find(c.message), std::string::npos)
+          << "got: " << error.message << "\nwanted: " << c.message;
+      EXPECT_EQ(error.message.find('\n'), std::string::npos);
+    }
+  }
+}
+
+TEST(X11Options, UsageListsEveryOption) {
+  const std::string usage = X11Usage();
+  for (const X11Option& option : kX11Options) {
+    EXPECT_NE(usage.find(std::string("-") + option.name + " "), std::string::npos) << option.name;
+    if (option.kind == X11OptionKind::kFlag) {
+      EXPECT_NE(usage.find(std::string("-no-") + option.name), std::string::npos);
+    }
+  }
+  for (const char* name : {"-ticks", "-no-throttle", "-no-shm", "-seed", "-window-id"}) {
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+  }
+}
+
+// Options win over the file; the file still gets every value it lacks, with the default and
+// not with the option's value, and keeps what it holds.
+TEST(OverrideSettingsStore, OptionsWinAndTheFileIsRepaired) {
+  MemorySettingsStore file;
+  file.Set("Speed", 500);
+  file.Set("Girls", 9);
+  file.values["ImageSize"] = {1, 2, 3, 4, 5};  // unreadable: longer than 4 bytes
+  const Overrides overrides{{"Girls", 2}, {"ImageSize", 1}, {"ColorSkirtR", 200}};
+  OverrideSettingsStore store(file, overrides);
+
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 500u);
+  EXPECT_EQ(settings.Girls, 2u);
+  EXPECT_EQ(settings.ImageSize, 1u);
+  EXPECT_EQ(settings.ColorSkirtR, 200u);
+  EXPECT_EQ(settings.SkirtColor, MakeColorRef(200, 0, 255));
+  EXPECT_EQ(settings.ActionWind, 1u);
+
+  EXPECT_EQ(file.QueryValue("Girls"), 9u);
+  EXPECT_EQ(file.QueryValue("ImageSize"), 0u);
+  EXPECT_EQ(file.QueryValue("ColorSkirtR"), 0u);
+  EXPECT_EQ(file.QueryValue("UserColor15"), kDefaultCustomColors[15]);
+  EXPECT_EQ(file.values.size(), static_cast<std::size_t>(kStoredValueCount));
+}
+
+TEST(TickSchedule, KeepsItsPhaseAndSkipsMissedTicks) {
+  constexpr std::int64_t ms = 1000000;
+  struct Case {
+    std::int64_t deadline, now, next;
+  };
+  const Case cases[] = {
+      {1000 * ms, 1000 * ms, 1120 * ms},  // on time
+      {1000 * ms, 1003 * ms, 1120 * ms},  // a little late: no drift
+      {1000 * ms, 1119 * ms, 1120 * ms},
+      {1000 * ms, 1120 * ms, 1240 * ms},  // a whole period late: that tick is not made up
+      {1000 * ms, 1500 * ms, 1600 * ms},  // three missed: the next one in phase
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NextTickDeadline(c.deadline, 120 * ms, c.now), c.next) << c.now / ms;
+  }
+  EXPECT_EQ(TickPeriodNs(0), kMinimumTickPeriodMs * ms);
+  EXPECT_EQ(TickPeriodNs(9), kMinimumTickPeriodMs * ms);
+  EXPECT_EQ(TickPeriodNs(120), 120 * ms);
+  EXPECT_EQ(TickPeriodNs(4294967295u), 4294967295ll * ms);
+}
+
+// tovarin.xml is what XScreenSaver's settings dialog turns into a command line; every
+// control must be an option of the table with the same range and default, and every
+// option of the table must have its control.
+TEST(XScreenSaverSettingsFile, AgreesWithTheOptionTable) {
+  std::ifstream file(TOVARIN_XML_PATH);
+  ASSERT_TRUE(file) << TOVARIN_XML_PATH;
+  std::stringstream buffer;
+  buffer << file.rdbuf();
+  const std::string xml = buffer.str();
+
+  std::map<std::string, std::map<std::string, std::string>> controls;  // id -> attributes
+  std::map<std::string, std::string> tags;                             // id -> element
+  const std::regex element(R"(<(number|string|boolean|select|file|command)\b([^>]*)>)");
+  const std::regex attribute(R"(([-_a-zA-Z]+)\s*=\s*\"([^\"]*)\")");
+  std::vector<std::string> commandArgs;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element);
+       it != std::sregex_iterator(); ++it) {
+    std::map<std::string, std::string> attributes;
+    const std::string body = (*it)[2];
+    for (auto a = std::sregex_iterator(body.begin(), body.end(), attribute);
+         a != std::sregex_iterator(); ++a) {
+      attributes[(*a)[1]] = (*a)[2];
+    }
+    if ((*it)[1] == "command") {
+      commandArgs.push_back(attributes["arg"]);
+      continue;
+    }
+    const std::string id = attributes["id"];
+    EXPECT_FALSE(controls.contains(id)) << "two controls for " << id;
+    controls[id] = attributes;
+    tags[id] = (*it)[1];
+  }
+
+  // The command line the dialog builds with every control away from its default.
+  std::vector<std::string> argv = commandArgs;
+  for (const X11Option& option : kX11Options) {
+    SCOPED_TRACE(option.name);
+    ASSERT_TRUE(controls.contains(option.name));
+    auto& attributes = controls[option.name];
+    const std::string dash = std::string("-") + option.name;
+    EXPECT_EQ(attributes["_label"], option.label);
+    switch (option.kind) {
+      case X11OptionKind::kNumber:
+        EXPECT_EQ(tags[option.name], "number");
+        EXPECT_EQ(attributes["type"], "slider");
+        EXPECT_EQ(attributes["arg"], dash + " %");
+        EXPECT_EQ(attributes["low"], std::to_string(option.low));
+        EXPECT_EQ(attributes["high"], std::to_string(option.high));
+        EXPECT_EQ(attributes["default"], std::to_string(X11OptionDefault(option)));
+        EXPECT_EQ(attributes["_low-label"], option.lowLabel);
+        EXPECT_EQ(attributes["_high-label"], option.highLabel);
+        argv.push_back(dash);
+        argv.push_back(std::to_string(option.high));
+        break;
+      case X11OptionKind::kColor:
+        EXPECT_EQ(tags[option.name], "string");
+        EXPECT_EQ(attributes["arg"], dash + " %");
+        argv.push_back(dash);
+        argv.push_back("#102030");
+        break;
+      case X11OptionKind::kFlag:
+        EXPECT_EQ(tags[option.name], "boolean");
+        // A check box passes its option only when it leaves the default.
+        if (X11OptionDefault(option) == 0) {
+          EXPECT_EQ(attributes["arg-set"], dash);
+          EXPECT_FALSE(attributes.contains("arg-unset"));
+          argv.push_back(attributes["arg-set"]);
+        } else {
+          EXPECT_EQ(attributes["arg-unset"], "-no-" + std::string(option.name));
+          EXPECT_FALSE(attributes.contains("arg-set"));
+          argv.push_back(attributes["arg-unset"]);
+        }
+        break;
+    }
+    controls.erase(option.name);
+  }
+  for (const auto& [id, attributes] : controls) ADD_FAILURE() << "no option for control " << id;
+
+  // And the program takes that command line, each setting away from its default.
+  const std::vector<std::string_view> args(argv.begin(), argv.end());
+  X11Options options = ParseX11Options(args);
+  EXPECT_EQ(options.mode, X11Mode::kRoot);
+  SetColorOverride(options, *ParseHexColor(options.color));
+  for (const OptionSetting& setting : kOptionSettings) {
+    ASSERT_TRUE(options.overrides.contains(setting.name)) << setting.name;
+    EXPECT_NE(options.overrides[setting.name], setting.defaultValue) << setting.name;
+  }
+}
+
+}  // namespace
+}  // namespace tovarin
