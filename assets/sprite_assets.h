@@ -33,12 +33,20 @@ struct PreviewStep {
   std::int16_t ticks;  // timer ticks the icon is shown
 };
 
+// A little-endian signed 16-bit table field.
+inline std::int16_t ReadTableField(const std::uint8_t* bytes) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
 // A view of one table's rows in resource memory; rows are 6 or 4 bytes with no header.
 class MotionTable {
  public:
   MotionTable() = default;
   explicit MotionTable(const std::uint8_t* rows) : rows_(rows) {}
-  MotionStep operator[](std::int32_t row) const;
+  MotionStep operator[](std::int32_t row) const {
+    const std::uint8_t* at = rows_ + 6 * row;
+    return {ReadTableField(at), ReadTableField(at + 2), ReadTableField(at + 4)};
+  }
   const std::uint8_t* data() const { return rows_; }
 
  private:
@@ -49,7 +57,10 @@ class PreviewTable {
  public:
   PreviewTable() = default;
   explicit PreviewTable(const std::uint8_t* rows) : rows_(rows) {}
-  PreviewStep operator[](std::int32_t row) const;
+  PreviewStep operator[](std::int32_t row) const {
+    const std::uint8_t* at = rows_ + 4 * row;
+    return {ReadTableField(at), ReadTableField(at + 2)};
+  }
   const std::uint8_t* data() const { return rows_; }
 
  private:
