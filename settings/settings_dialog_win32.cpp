@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -143,12 +144,17 @@ void InitConfigControls(HWND hDlg) {
   for (const auto& [id, field] : kCheckBoxes) {
     SendDlgItemMessageA(hDlg, id, BM_SETCHECK, SaverSettings.*field, 0);
   }
-  // The up-down controls take their positions as 16-bit values and write them into their
-  // boxes at once, with digit grouping from 1000 upward.
+  // An up-down control takes its position as a 16-bit value and at once writes it, held
+  // within its range, into its box (with digit grouping from 1000 up). So each gets its
+  // setting held within its range, and a speed above 30000, which the box may hold, is
+  // written back into the box: OK must not turn a stored 40000 into 30000, or into 0.
   CreateUpDownControl(kUpDownStyle, 100, 10, 10, 15, hDlg, kSpeedUpDown, hMainInstance,
-                      GetDlgItem(hDlg, kSpeedBox), 30000, 0, static_cast<int>(SaverSettings.Speed));
+                      GetDlgItem(hDlg, kSpeedBox), 30000, 0,
+                      static_cast<int>(std::min<std::uint32_t>(SaverSettings.Speed, 30000)));
+  if (SaverSettings.Speed > 30000) SetDlgItemInt(hDlg, kSpeedBox, SaverSettings.Speed, FALSE);
   CreateUpDownControl(kUpDownStyle, 100, 35, 10, 15, hDlg, kGirlsUpDown, hMainInstance,
-                      GetDlgItem(hDlg, kGirlsBox), 16, 1, static_cast<int>(SaverSettings.Girls));
+                      GetDlgItem(hDlg, kGirlsBox), 16, 1,
+                      static_cast<int>(std::min<std::uint32_t>(SaverSettings.Girls, 16)));
   UpdateColorSwatch(hDlg);
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -633,6 +634,11 @@ struct BoxCase {
   DWORD girls;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* out) {
+  *out << "speed box " << testing::PrintToString(std::wstring(c.speedText)) << ", walker box "
+       << testing::PrintToString(std::wstring(c.girlsText));
+}
+
 class NumberBoxes : public DialogTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(NumberBoxes, OkStoresWhatTheBoxesHold) {
@@ -660,11 +666,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberBoxes,
                              BoxCase{L"4294967295", L"7", 4294967295u, 7},
                              BoxCase{L"4294967296", L"7", 0, 7}));
 
+class StoredSpeeds : public DialogTest, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(StoredSpeeds, OkWithoutChangeKeepsTheStoredSpeed) {
+  SetValue("Speed", GetParam());
+  HWND dialog = OpenModeless();
+  ASSERT_NE(dialog, nullptr);
+  const std::wstring shown = ItemText(dialog, 101);
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(StoredDwords()["Speed"], GetParam()) << "box showed " << testing::PrintToString(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredSpeeds,
+                         ::testing::Values(0u, 1u, 999u, 1000u, 1500u, 30000u, 30001u, 32767u,
+                                           32768u, 40000u, 65535u, 65536u, 100000u, 4294967295u));
+
 struct StepCase {
   const wchar_t* typed;
   bool up;
   DWORD speed;
 };
+
+void PrintTo(const StepCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::wstring(c.typed)) << (c.up ? " stepped up" : " stepped down");
+}
 
 class SpeedStepping : public DialogTest, public ::testing::WithParamInterface<StepCase> {};
 
