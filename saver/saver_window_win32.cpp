@@ -1,0 +1,90 @@
+// ScreenSaverProc: the saver window's life. WM_CREATE loads and lays out everything the
+// animation needs and starts the timer, each WM_TIMER is one tick of the current mode,
+// WM_ERASEBKGND paints black, and WM_DESTROY releases the palette and the timer.
+#include "saver/saver_window_win32.h"
+
+#include <ctime>
+
+#include "host/screensaver_host.h"
+#include "saver/gdi_canvas_win32.h"
+#include "settings/registry_store_win32.h"
+
+namespace tovarin {
+namespace {
+
+SaverState SaverStateOfProcess;
+HPALETTE SaverPalette = nullptr;
+UINT_PTR SaverTimer = 0;
+PreviewIconHandles PreviewIcons{};
+
+Rect ClientRect(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  return {client.left, client.top, client.right, client.bottom};
+}
+
+void CreateSaver(HWND hwnd) {
+  SaverState& state = SaverStateOfProcess;
+  RegistrySettingsStore store;
+  ReadSettings(state.settings, store);
+  LoadMotionTables(state.tables);
+  PreviewIcons = LoadPreviewIcons();
+  LoadFrameSet(state.frames);
+  SaverPalette = CreateSaverPalette(RecolorSharedColorTable(state.frames, state.settings));
+  SeedRandom(state.random, static_cast<std::int64_t>(std::time(nullptr)));
+  LayOutSaver(state, fChildPreview != FALSE, ClientRect(hwnd));
+  // The period goes to the system as stored; it bounds it to its own limits.
+  SaverTimer = SaverSetTimer(hwnd, kSaverTimerId, state.settings.Speed, nullptr);
+}
+
+void Tick(HWND hwnd) {
+  SaverState& state = SaverStateOfProcess;
+  GdiCanvas canvas(hwnd, state.frames, SaverPalette, PreviewIcons);
+  if (fChildPreview) {
+    TickPreview(state, canvas);
+  } else {
+    TickWalkers(state, canvas);
+  }
+}
+
+void DestroySaver(HWND hwnd) {
+  DeleteObject(SaverPalette);
+  SaverPalette = nullptr;
+  if (SaverTimer != 0) SaverKillTimer(hwnd, kSaverTimerId);
+}
+
+}  // namespace
+
+SetTimerCall SaverSetTimer = &SetTimer;
+KillTimerCall SaverKillTimer = &KillTimer;
+
+SaverState& SaverProcessState() { return SaverStateOfProcess; }
+HPALETTE SaverPaletteHandle() { return SaverPalette; }
+UINT_PTR SaverTimerValue() { return SaverTimer; }
+
+}  // namespace tovarin
+
+LRESULT WINAPI ScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      tovarin::CreateSaver(hwnd);
+      break;
+    case WM_TIMER:
+      // The window runs no other timer: whatever the id, this is one animation tick.
+      tovarin::Tick(hwnd);
+      break;
+    case WM_ERASEBKGND: {
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client,
+               static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      return 0;
+    }
+    case WM_DESTROY:
+      tovarin::DestroySaver(hwnd);
+      break;
+    default:
+      break;
+  }
+  return DefScreenSaverProc(hwnd, message, wParam, lParam);
+}
