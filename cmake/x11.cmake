@@ -60,13 +60,18 @@ if(NOT TOVARIN_XVFB)
   return()
 endif()
 
-# Each case starts its own Xvfb on a free display and ends it.
+# Each case starts its own Xvfb on a free display and ends it. Sanitized builds skip the
+# performance bounds.
+set(x11_build_kind "")
+if(TOVARIN_SANITIZE)
+  set(x11_build_kind sanitized)
+endif()
 set(x11_cases window root window_id preview no_shm resize sigterm bad_settings options leaks
     performance)
 foreach(case IN LISTS x11_cases)
   add_test(NAME x11_xvfb_${case}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/x11/xvfb_test.sh ${case}
                    $<TARGET_FILE:tovarin> $<TARGET_FILE:tovarin-render>
-                   $<TARGET_FILE:tovarin-x11-probe>)
+                   $<TARGET_FILE:tovarin-x11-probe> ${x11_build_kind})
   set_tests_properties(x11_xvfb_${case} PROPERTIES TIMEOUT 600)
 endforeach()

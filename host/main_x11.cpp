@@ -122,12 +122,24 @@ std::uint32_t ResolveColor(Display* display, const std::string& text) {
          (std::uint32_t{color.blue} >> 8);
 }
 
+struct CloseDisplay {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
 int Run(X11Options& options) {
-  Display* display = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
-  if (display == nullptr) {
-    std::fprintf(stderr, "tovarin: cannot open display '%s'\n", XDisplayName(nullptr));
+  // First of all, so that a stop asked for during start-up is seen by the loop.
+  if (!InstallStopSignals()) {
+    std::perror("tovarin: signals");
     return 1;
   }
+  Display* display = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
+  if (display == nullptr) {
+    std::fprintf(stderr, "tovarin: cannot open display '%s'\n",
+                 XDisplayName(options.display.empty() ? nullptr : options.display.c_str()));
+    return 1;
+  }
+  // Closed last, also when a bad value is found after opening it.
+  const std::unique_ptr<Display, CloseDisplay> connection(display);
   if (!options.color.empty()) SetColorOverride(options, ResolveColor(display, options.color));
 
   const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -208,9 +220,8 @@ int Run(X11Options& options) {
   };
   layOut();
 
-  bool running = InstallStopSignals();
-  if (!running) std::perror("tovarin: signals");
-  const int connection = ConnectionNumber(display);
+  bool running = true;
+  const int serverFd = ConnectionNumber(display);
   while (running) {
     while (running && XPending(display) > 0) {
       XEvent event;
@@ -275,15 +286,16 @@ int Run(X11Options& options) {
         ticking = false;
         report();
       }
-      if (options.noThrottle) continue;
     }
 
     XFlush(display);
-    pollfd fds[2] = {{connection, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{serverFd, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
     timespec wait{};
     timespec* timeout = nullptr;
     if (ticking) {
-      const std::int64_t left = std::max<std::int64_t>(0, deadline - MonotonicNs());
+      // Unthrottled, the wait is zero: it only looks for events and stop signals.
+      const std::int64_t left =
+          options.noThrottle ? 0 : std::max<std::int64_t>(0, deadline - MonotonicNs());
       wait.tv_sec = static_cast<time_t>(left / 1000000000);
       wait.tv_nsec = static_cast<long>(left % 1000000000);
       timeout = &wait;
@@ -300,7 +312,6 @@ int Run(X11Options& options) {
   XSetErrorHandler(NoteLookupError);
   drawing.reset();
   if (own) XDestroyWindow(display, window);
-  XCloseDisplay(display);
   return 0;
 }
 

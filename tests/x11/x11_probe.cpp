@@ -1,6 +1,7 @@
 // tovarin-x11-probe: the X client the Xvfb tests drive the hack with.
 //   create W H                 map a W by H window, print its id, keep it until killed
 //   resize ID W H              resize window ID
+//   key ID | close ID          send window ID a key press, or the window manager's close
 //   capture ID OUT.png         the window's pixels as PNG
 //   resources ID               the server resources of the client that owns window ID, one
 //                              "type count" a line, and "pixmap-bytes N"
@@ -10,6 +11,7 @@
 //                              memory, and its start-up times
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #ifdef TOVARIN_HAVE_XRES
 #include <X11/extensions/XRes.h>
 #endif
@@ -67,6 +69,31 @@ int Create(int width, int height) {
 int Resize(Window window, int width, int height) {
   Display* display = Open();
   XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+
+// What a user's key or the window manager's close button sends.
+int Send(Window window, bool key) {
+  Display* display = Open();
+  XEvent event{};
+  if (key) {
+    event.xkey.type = KeyPress;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.keycode = XKeysymToKeycode(display, XK_space);
+    event.xkey.same_screen = True;
+    XSendEvent(display, window, False, KeyPressMask, &event);
+  } else {
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+  }
   XSync(display, False);
   XCloseDisplay(display);
   return 0;
@@ -222,8 +249,10 @@ int Measure(int spriteWidth, int spriteHeight, char** command) {
       "first-frame-ms %.1f draws %lld ticks %lld shm %lld\n",
       hackMs, copyMs, copyMs > 0 ? hackMs / copyMs : 0.0, rssKb,
       static_cast<double>(Field(line, "ready-ns") - started) / 1e6,
-      static_cast<double>(Field(line, "first-frame-ns") - started) / 1e6, draws,
-      Field(line, "ticks"), Field(line, "shm"));
+      Field(line, "first-frame-ns") > 0
+          ? static_cast<double>(Field(line, "first-frame-ns") - started) / 1e6
+          : -1.0,
+      draws, Field(line, "ticks"), Field(line, "shm"));
   return 0;
 }
 
@@ -235,13 +264,17 @@ int main(int argc, char** argv) {
   if (command == "resize" && argc == 5) {
     return Resize(ParseId(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   }
+  if ((command == "key" || command == "close") && argc == 3) {
+    return Send(ParseId(argv[2]), command == "key");
+  }
   if (command == "capture" && argc == 4) return Capture(ParseId(argv[2]), argv[3]);
   if (command == "resources" && argc == 3) return Resources(ParseId(argv[2]));
   if (command == "measure" && argc > 4) {
     return Measure(std::atoi(argv[2]), std::atoi(argv[3]), argv + 4);
   }
   std::fprintf(stderr,
-               "usage: tovarin-x11-probe create W H | resize ID W H | capture ID OUT.png | "
+               "usage: tovarin-x11-probe create W H | resize ID W H | key ID | close ID | capture "
+               "ID OUT.png | "
                "resources ID | measure W H TOVARIN ARGS...\n");
   return 2;
 }

@@ -1,0 +1,361 @@
+#!/usr/bin/env bash
+# The X11 hack under a private Xvfb, one case a run:
+#   xvfb_test.sh CASE TOVARIN TOVARIN_RENDER TOVARIN_X11_PROBE [sanitized]
+# Every picture the hack draws is captured from the server and compared byte for byte with
+# the PNG tovarin-render writes for the same size, seed, settings and ticks (both go
+# through the same PNG writer, so equal pixels give equal files).
+set -u
+case_name=$1 hack=$2 render=$3 probe=$4 sanitized=${5:-}
+failures=0
+work=$(mktemp -d)
+pids=()
+xvfb_pid=
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  printf 'FAIL %s: %s\n' "$case_name" "$*"
+  failures=$((failures + 1))
+}
+
+# Polls `condition` (a command) every 50 ms for up to `seconds`.
+wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 20))
+  while ! "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -le 0 ] && return 1
+    sleep 0.05
+  done
+}
+
+# A private X server on a free display number, W by H, 24-bit TrueColor.
+start_xvfb() {
+  local fifo=$work/displayfd
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  local number
+  if ! read -r -t 30 number <"$fifo"; then
+    cat "$work/xvfb.log"
+    echo "Xvfb did not start"
+    exit 1
+  fi
+  export DISPLAY=:$number
+}
+
+# The settings file of the test: never the user's.
+export HOME=$work/home XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME"
+settings_file=$XDG_CONFIG_HOME/tovarin/settings
+
+# start_hack NAME ARGS...: runs the hack in the background, stdout in $work/NAME.out;
+# its pid in $hack_pid.
+start_hack() {
+  local name=$1
+  shift
+  "$hack" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  hack_pid=$!
+  pids+=("$hack_pid")
+}
+
+lines_at_least() { [ "$(wc -l <"$1")" -ge "$2" ]; }
+
+# wait_status NAME N: waits for the Nth status line of run NAME and prints it.
+wait_status() {
+  if ! wait_for 120 lines_at_least "$work/$1.out" "$2"; then
+    fail "no status line $2 from run $1: $(cat "$work/$1.err")"
+    return 1
+  fi
+  sed -n "$2p" "$work/$1.out"
+}
+
+field() {  # field LINE KEY
+  awk -v key="$2" '{ for (i = 1; i < NF; ++i) if ($i == key) { print $(i + 1); exit } }' <<<"$1"
+}
+
+# same_picture WINDOW W H RENDER-ARGS...: the window equals the renderer's picture.
+same_picture() {
+  local window=$1 width=$2 height=$3
+  shift 3
+  local shot=$work/shot.png reference=$work/reference.png
+  "$probe" capture "$window" "$shot" || { fail "capture of $window"; return; }
+  "$render" --width "$width" --height "$height" "$@" --out "$reference" ||
+    { fail "render $*"; return; }
+  if ! cmp -s "$shot" "$reference"; then
+    local differ=?
+    command -v compare >/dev/null &&
+      differ=$(compare -metric AE "$shot" "$reference" /dev/null 2>&1)
+    local keep=${TMPDIR:-/tmp}/tovarin-x11-$case_name-$$
+    mkdir -p "$keep" && cp "$shot" "$keep/shot.png" && cp "$reference" "$keep/reference.png"
+    fail "window $window differs from tovarin-render $* in $differ pixels (pictures in $keep)"
+  fi
+}
+
+# stop_hack: SIGTERM, and the exit status must be 0.
+stop_hack() {
+  kill -TERM "$hack_pid"
+  wait "$hack_pid"
+  local status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM ($(cat "$work"/*.err))"
+}
+
+case $case_name in
+window)
+  start_xvfb 1024 768
+  # Settings as options and as renderer settings, side by side.
+  while IFS='|' read -r options sets; do
+    start_hack run -window -geometry 640x480 -seed 1234 -ticks 300 -speed 0 $options
+    line=$(wait_status run 1) || continue
+    same_picture "$(field "$line" window)" 640 480 --seed 1234 --ticks 300 $sets
+    stop_hack
+  done <<'EOF'
+|
+-large -hosiery -color #FF8000 -count 16|--set ImageSize=1 --set ColorMode=1 --set ColorSkirtR=255 --set ColorSkirtG=128 --set ColorSkirtB=0 --set Girls=16
+-count 7 -no-smile -no-slip --wind --color red|--set Girls=7 --set ActionSmile=0 --set ActionSlip=0 --set ColorSkirtR=255 --set ColorSkirtG=0 --set ColorSkirtB=0
+EOF
+  ;;
+
+root)
+  start_xvfb 800 600
+  start_hack run -root -seed 99 -ticks 120 -speed 0 -count 9
+  line=$(wait_status run 1) && {
+    same_picture "$(field "$line" window)" 800 600 --seed 99 --ticks 120 --set Girls=9
+    [ "$(field "$line" size)" = 800x600 ] || fail "root size: $line"
+  }
+  stop_hack
+  # XScreenSaver hands its window over in XSCREENSAVER_WINDOW, decimal or hex.
+  "$probe" create 500 400 >"$work/target" &
+  pids+=($!)
+  wait_for 30 test -s "$work/target" || fail "probe window"
+  target=$(cat "$work/target")
+  for id in "$target" "$((target))"; do
+    export XSCREENSAVER_WINDOW=$id
+    start_hack env -root -seed 5 -ticks 80 -speed 0
+    unset XSCREENSAVER_WINDOW
+    line=$(wait_status env 1) && {
+      [ "$(field "$line" window)" = "$target" ] || fail "XSCREENSAVER_WINDOW=$id drew on $line"
+      same_picture "$target" 500 400 --seed 5 --ticks 80
+    }
+    stop_hack
+  done
+  ;;
+
+window_id)
+  start_xvfb 1024 768
+  "$probe" create 500 400 >"$work/target" &
+  pids+=($!)
+  wait_for 30 test -s "$work/target" || fail "probe window"
+  target=$(cat "$work/target")
+  # The probe's window is white: the hack must blacken it before the walkers come.
+  for id in "$target" "$((target))"; do
+    start_hack run --window-id "$id" -seed 321 -ticks 200 -speed 0 -large -count 3
+    line=$(wait_status run 1) &&
+      same_picture "$target" 500 400 --seed 321 --ticks 200 --set ImageSize=1 --set Girls=3
+    stop_hack
+  done
+  ;;
+
+preview)
+  start_xvfb 640 480
+  # Tick 37 shows icon index 3, tick 80 index 1 again; the square is centred, also in a
+  # window smaller than the large square.
+  for run in "37|100x75|" "80|100x75|-large" "5|29x40|" "70|41x30|-large"; do
+    IFS='|' read -r ticks size large <<<"$run"
+    sets=
+    [ -n "$large" ] && sets="--set ImageSize=1"
+    start_hack run -window -geometry "$size" -preview -seed 1 -ticks "$ticks" -speed 0 $large
+    line=$(wait_status run 1) &&
+      same_picture "$(field "$line" window)" "${size%x*}" "${size#*x}" --preview --seed 1 \
+        --ticks "$ticks" $sets
+    stop_hack
+  done
+  ;;
+
+no_shm)
+  start_xvfb 1024 768
+  for shm in 1 0; do
+    extra=
+    [ "$shm" = 0 ] && extra=-no-shm
+    start_hack run -window -geometry 700x500 -seed 42 -ticks 250 -speed 0 -hosiery $extra
+    line=$(wait_status run 1) && {
+      [ "$(field "$line" shm)" = "$shm" ] || fail "expected shm $shm: $line"
+      same_picture "$(field "$line" window)" 700 500 --seed 42 --ticks 250 --set ColorMode=1
+    }
+    stop_hack
+  done
+  ;;
+
+resize)
+  start_xvfb 1024 768
+  # Each new size lays out a new field, as a new saver window would, and ticks from there.
+  start_hack run -window -geometry 640x480 -seed 777 -ticks 60 -speed 0 -count 6
+  line=$(wait_status run 1) && {
+    window=$(field "$line" window)
+    same_picture "$window" 640 480 --seed 777 --ticks 60 --set Girls=6
+    n=1
+    for size in 900x500 300x200 640x480; do
+      n=$((n + 1))
+      "$probe" resize "$window" "${size%x*}" "${size#*x}"
+      line=$(wait_status run "$n") || break
+      [ "$(field "$line" size)" = "$size" ] || fail "after resize to $size: $line"
+      same_picture "$window" "${size%x*}" "${size#*x}" --seed 777 --ticks 60 --set Girls=6
+    done
+  }
+  stop_hack
+  ;;
+
+sigterm)
+  start_xvfb 640 480
+  for signal in TERM INT; do
+    start_hack run -window -geometry 320x240 -ticks 3 -speed 0
+    wait_status run 1 >/dev/null
+    kill -"$signal" "$hack_pid"
+    wait "$hack_pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status after SIG$signal"
+  done
+  # Stopped while ticking as fast as it can.
+  start_hack run -window -geometry 320x240 -ticks 100000000 -no-throttle
+  has_window() { xwininfo -root -children 2>/dev/null | grep -q '"Tovarin"'; }
+  wait_for 30 has_window || fail "no window while ticking"
+  stop_hack
+  # Its own window closes on a key press and on the window manager's close.
+  for how in key close; do
+    start_hack run -window -geometry 320x240 -ticks 3 -speed 0
+    line=$(wait_status run 1) && {
+      "$probe" "$how" "$(field "$line" window)"
+      wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "still running after $how"
+      wait "$hack_pid"
+      status=$?
+      [ "$status" -eq 0 ] || fail "exit status $status after $how"
+    }
+  done
+  ;;
+
+bad_settings)
+  start_xvfb 1024 768
+  mkdir -p "${settings_file%/*}"
+  printf 'Speed=fast\nGirls=-3\nbinary\001\002 junk\nImageSize=99999999999\nColorSkirtB\n' \
+    >"$settings_file"
+  start_hack run -window -geometry 640x400 -seed 11 -ticks 100 -speed 0
+  line=$(wait_status run 1) && same_picture "$(field "$line" window)" 640 400 --seed 11 --ticks 100
+  stop_hack
+  for value in Speed=120 Girls=4 ImageSize=0 ColorSkirtB=255 UserColor15=15188220; do
+    grep -qx "$value" "$settings_file" || fail "settings file lacks $value: $(cat "$settings_file")"
+  done
+  [ "$(grep -c '^[A-Za-z0-9]*=[0-9]*$' "$settings_file")" = 26 ] ||
+    fail "settings file has not 26 values: $(cat "$settings_file")"
+  # Stored values count, options win for the run only and leave the file as it is.
+  sed -i 's/^Girls=.*/Girls=2/; s/^ActionSlip=.*/ActionSlip=0/' "$settings_file"
+  before=$(md5sum <"$settings_file")
+  start_hack run -window -geometry 640x400 -seed 12 -ticks 150 -count 5 -speed 0
+  line=$(wait_status run 1) &&
+    same_picture "$(field "$line" window)" 640 400 --seed 12 --ticks 150 --set Girls=5 \
+      --set ActionSlip=0
+  stop_hack
+  [ "$(md5sum <"$settings_file")" = "$before" ] || fail "options were written to the file"
+  # No place for the file at all: the defaults, and the saver still runs.
+  export XDG_CONFIG_HOME=$settings_file
+  start_hack nofile -window -geometry 640x400 -seed 13 -ticks 50 -speed 0
+  export XDG_CONFIG_HOME=$work/config
+  line=$(wait_status nofile 1) &&
+    same_picture "$(field "$line" window)" 640 400 --seed 13 --ticks 50
+  stop_hack
+  ;;
+
+options)
+  start_xvfb 640 480
+  # A bad option or value: one line on stderr naming it, exit status 2, nothing drawn.
+  while IFS='|' read -r env args message; do
+    out=$(env $env "$hack" $args 2>&1 >/dev/null)
+    status=$?
+    [ "$status" -eq 2 ] || fail "'$args': exit status $status, wanted 2"
+    [ "$(wc -l <<<"$out")" -eq 1 ] || fail "'$args': not one line: $out"
+    [[ $out == *"$message"* ]] || fail "'$args': '$out' does not name '$message'"
+  done <<'EOF'
+|-bogus|-bogus
+|-count 17|-count
+|-speed|-speed
+|-color no-such-colour|no-such-colour
+|-window-id 0x7fffff|0x7fffff
+XSCREENSAVER_WINDOW=screen|-root|XSCREENSAVER_WINDOW
+EOF
+  out=$("$hack" --help) || fail "--help failed"
+  for option in -speed -count -color -no-hosiery -large -no-smile -slip -wind -ticks; do
+    [[ $out == *"$option"* ]] || fail "--help does not list $option"
+  done
+  ;;
+
+leaks)
+  start_xvfb 640 480
+  # Server resources after a short run and after 100,000 ticks must be the same, and the
+  # shared memory must be marked for removal while attached and gone after exit.
+  resources() {  # resources RUN TICKS ARGS...
+    local name=$1 ticks=$2
+    shift 2
+    start_hack "$name" -window -geometry 400x300 -seed 3 -ticks "$ticks" -speed 0 "$@"
+    local line
+    line=$(wait_status "$name" 1) || return
+    "$probe" resources "$(field "$line" window)" >"$work/$name.resources"
+    local probe_status=$?
+    [ "$probe_status" -eq 77 ] && { echo "SKIP resource counts: probe built without libXRes"; }
+    [ "$probe_status" -ne 0 ] && [ "$probe_status" -ne 77 ] && fail "resource query"
+    # Every segment the hack made is marked for destruction (mode bit 01000).
+    awk -v pid="$hack_pid" 'NR > 1 && $5 == pid' /proc/sysvipc/shm >"$work/$name.shm"
+    awk '{ if (int($3 / 512) % 2 != 1) bad = 1 } END { exit bad }' "$work/$name.shm" ||
+      fail "segment not marked for removal: $(cat "$work/$name.shm")"
+    [ "$(field "$line" shm)" = 1 ] && [ "$(wc -l <"$work/$name.shm")" -ne 2 ] &&
+      fail "expected two shared segments: $(cat "$work/$name.shm")"
+    local pid=$hack_pid
+    stop_hack
+    gone() { ! awk -v pid="$pid" 'NR > 1 && $5 == pid { found = 1 } END { exit !found }' \
+      /proc/sysvipc/shm; }
+    wait_for 30 gone || fail "shared memory of $pid left after exit"
+  }
+  for shm in "" -no-shm; do
+    resources short 10 $shm
+    resources long 100000 -no-throttle $shm
+    if ! cmp -s "$work/short.resources" "$work/long.resources"; then
+      fail "resources $shm after 10 ticks: $(tr '\n' ' ' <"$work/short.resources")," \
+        "after 100000: $(tr '\n' ' ' <"$work/long.resources")"
+    fi
+    grep -q '^WINDOW 1$' "$work/short.resources" ||
+      [ ! -s "$work/short.resources" ] || fail "resources: $(cat "$work/short.resources")"
+  done
+  ;;
+
+performance)
+  start_xvfb 2560 1440
+  # 16 doubled walkers on 2560 by 1440, 1000 ticks at the shortest period.
+  out=$("$probe" measure 160 274 "$hack" -window -geometry 2560x1440 -count 16 -large \
+    -speed 0 -seed 7 -ticks 1000) || fail "measure"
+  echo "$out"
+  ratio=$(field " $out" ratio) rss=$(field " $out" rss-kb) first=$(field " $out" first-frame-ms)
+  # Generous bounds that hold on a loaded two-core machine; the measured figures are in
+  # BENCHMARKS. A sanitized build only has to run.
+  if [ "$sanitized" != sanitized ]; then
+    awk -v r="$ratio" 'BEGIN { exit !(r <= 6) }' || fail "CPU $ratio times memcpy"
+    [ "$rss" -lt 24576 ] || fail "resident memory $rss kB"
+    awk -v f="$first" 'BEGIN { exit !(f < 1000) }' || fail "first frame after $first ms"
+  fi
+  ;;
+
+*)
+  echo "unknown case $case_name"
+  exit 2
+  ;;
+esac
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok $case_name"
