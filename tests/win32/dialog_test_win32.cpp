@@ -17,11 +17,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/screensaver_host.h"
 #include "settings/settings.h"
 #include "settings/settings_dialog_win32.h"
+#include "tests/win32/gdi_count_win32.h"
 
 namespace {
 
@@ -98,30 +100,6 @@ std::map<std::string, DWORD> StoredDwords() {
   }
   return values;
 }
-
-// --- Live GDI objects -----------------------------------------------------------------------
-
-// Wine keeps the process's GDI handle table where Windows keeps its shared one, behind the
-// PEB's GdiSharedHandleTable (offset 0x94 in a 32-bit PEB). An entry is 24 bytes whatever the
-// bitness: 64-bit object pointer, 32-bit owner, 16-bit unique, then the type byte, which is 0
-// in a free entry. GetGuiResources answers 0 under Wine, so this is the count there.
-#ifndef _WIN64
-int LiveGdiObjects() {
-  // The TEB holds the PEB's address at 0x30 in a 32-bit process.
-  const auto* teb = reinterpret_cast<const BYTE*>(NtCurrentTeb());
-  const BYTE* peb = *reinterpret_cast<const BYTE* const*>(teb + 0x30);
-  const BYTE* table = *reinterpret_cast<const BYTE* const*>(peb + 0x94);
-  if (table == nullptr)
-    return static_cast<int>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-  constexpr int kEntrySize = 24;
-  constexpr int kTypeOffset = 14;
-  int used = 0;
-  for (int i = 0; i < 0x10000; ++i) {
-    if (table[i * kEntrySize + kTypeOffset] != 0) ++used;
-  }
-  return used;
-}
-#endif
 
 // --- Fakes for the help engine and the colour chooser ---------------------------------------
 
@@ -835,32 +813,50 @@ TEST_F(DialogTest, SwatchIsTheSkirtColorWithADashedTopAndLeftEdge) {
   expectDashed(left, "left column");
 }
 
-#ifndef _WIN64
+// The colour button with its BM_SETIMAGE kept from the control: the version 6 button of
+// Wine's comctl32 keeps a copy of every image it is given and frees only the last (on
+// destruction), which would count 200 bitmaps that are not the dialog's. The button then
+// holds the image handle the dialog gave it, as BM_GETIMAGE reports it.
+WNDPROC buttonProcedure = nullptr;
+LPARAM buttonImage = 0;
+LRESULT CALLBACK KeepImageFromButton(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == BM_SETIMAGE) return std::exchange(buttonImage, lParam);
+  if (message == BM_GETIMAGE) return buttonImage;
+  return CallWindowProcA(buttonProcedure, hwnd, message, wParam, lParam);
+}
+
 TEST_F(DialogTest, SwatchRebuildsKeepGdiObjectsConstant) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
+  HWND button = GetDlgItem(dialog, 107);
+  buttonImage = SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0);
+  buttonProcedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeepImageFromButton)));
 
   // The count sees objects come and go.
-  const int before = LiveGdiObjects();
+  using tovarin_test::LiveGdiObjects;
+  const std::size_t before = LiveGdiObjects();
   std::vector<HBRUSH> leaked;
   for (int i = 0; i < 10; ++i) leaked.push_back(CreateSolidBrush(RGB(i, 0, 0)));
   EXPECT_EQ(LiveGdiObjects(), before + 10);
   for (HBRUSH brush : leaked) DeleteObject(brush);
   EXPECT_EQ(LiveGdiObjects(), before);
 
-  PickSkirtColor(dialog);  // the first rebuild may bring lasting objects of the button
-  PumpMessages();
-  const int settled = LiveGdiObjects();
+  std::vector<HBITMAP> swatches{SwatchBitmap};
   for (int i = 0; i < 200; ++i) {
     chooserColor = RGB(i, 255 - i, i / 2);
     PickSkirtColor(dialog);
-    PumpMessages();  // let the button repaint with each new bitmap
+    PumpMessages();  // the button repaints between rebuilds
+    swatches.push_back(SwatchBitmap);
   }
-  EXPECT_EQ(chooserCalls.size(), 201u);
+  EXPECT_EQ(chooserCalls.size(), 200u);
   EXPECT_EQ(::SaverSettings.SkirtColor, RGB(199, 56, 99));
-  EXPECT_EQ(LiveGdiObjects(), settled);
+  EXPECT_EQ(reinterpret_cast<HBITMAP>(buttonImage), SwatchBitmap);
+  EXPECT_EQ(LiveGdiObjects(), before);
+  int alive = 0;
+  for (HBITMAP swatch : swatches) alive += GetObjectType(swatch) != 0;
+  EXPECT_EQ(alive, 1) << "only the current swatch should be left";
 }
-#endif
 
 TEST_F(DialogTest, ChooserGetsTheColorAndCustomColorsAndMayBeCancelled) {
   HWND dialog = OpenModeless();
