@@ -66,8 +66,8 @@ set(x11_build_kind "")
 if(TOVARIN_SANITIZE)
   set(x11_build_kind sanitized)
 endif()
-set(x11_cases window root window_id preview no_shm resize sigterm bad_settings options leaks
-    performance)
+set(x11_cases window root window_id preview no_shm resize sigterm timing bad_settings options
+    leaks performance)
 foreach(case IN LISTS x11_cases)
   add_test(NAME x11_xvfb_${case}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/x11/xvfb_test.sh ${case}

@@ -179,23 +179,27 @@ int Run(X11Options& options) {
   bool ticking = false;
   std::int64_t deadline = 0;
   std::uint64_t ticks = 0;  // since the last layout
-  std::int64_t readyNs = 0, firstFrameNs = 0;
+  // Monotonic times for the status line: the first layout ready to tick, the first tick
+  // on the server, the last layout ready to tick.
+  std::int64_t readyNs = 0, firstFrameNs = 0, startedNs = 0;
 
   const auto report = [&] {
     XSync(display, False);
     std::printf(
         "tovarin: window 0x%lx size %dx%d ticks %llu draws %llu shm %d ready-ns %lld "
-        "first-frame-ns %lld\n",
+        "first-frame-ns %lld started-ns %lld report-ns %lld\n",
         window, width, height, static_cast<unsigned long long>(ticks),
         static_cast<unsigned long long>(canvas.draws()), canvas.shared() ? 1 : 0,
-        static_cast<long long>(readyNs), static_cast<long long>(firstFrameNs));
+        static_cast<long long>(readyNs), static_cast<long long>(firstFrameNs),
+        static_cast<long long>(startedNs), static_cast<long long>(MonotonicNs()));
     std::fflush(stdout);
   };
   const auto startTicking = [&] {
     ticks = 0;
     ticking = true;
-    deadline = MonotonicNs() + period;
-    if (readyNs == 0) readyNs = MonotonicNs();
+    startedNs = MonotonicNs();
+    deadline = startedNs + period;
+    if (readyNs == 0) readyNs = startedNs;
     if (options.ticks && *options.ticks == 0) {
       ticking = false;
       report();

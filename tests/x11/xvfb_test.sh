@@ -243,6 +243,24 @@ sigterm)
   done
   ;;
 
+timing)
+  start_xvfb 640 480
+  # One tick a Speed period from the moment the field is ready, never faster: N ticks take
+  # at least N periods; Speed 0 ticks at the 10 ms floor instead of spinning. The upper
+  # bound only catches a lost timer; a loaded machine may be slow.
+  for run in "0 60 10" "25 40 25" "4 30 10"; do
+    read -r speed ticks period <<<"$run"
+    start_hack run -window -geometry 320x240 -speed "$speed" -ticks "$ticks"
+    line=$(wait_status run 1) || continue
+    elapsed=$((($(field "$line" report-ns) - $(field "$line" started-ns)) / 1000000))
+    [ "$elapsed" -ge $((ticks * period)) ] ||
+      fail "-speed $speed: $ticks ticks in $elapsed ms, under $((ticks * period)) ms"
+    [ "$elapsed" -le $((ticks * period + 10000)) ] ||
+      fail "-speed $speed: $ticks ticks took $elapsed ms"
+    stop_hack
+  done
+  ;;
+
 bad_settings)
   start_xvfb 1024 768
   mkdir -p "${settings_file%/*}"
