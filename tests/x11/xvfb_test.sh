@@ -164,6 +164,14 @@ window_id)
       same_picture "$target" 500 400 --seed 321 --ticks 200 --set ImageSize=1 --set Girls=3
     stop_hack
   done
+  # When the window's owner destroys it, the hack ends by itself, with status 0.
+  start_hack gone -window-id "$target" -ticks 5 -speed 0
+  wait_status gone 1 >/dev/null
+  kill "${pids[0]}"
+  wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "still running without its window"
+  wait "$hack_pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status when its window went away"
   ;;
 
 preview)
