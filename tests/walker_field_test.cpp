@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <sstream>
 
 #include "tests/support/saver_fixture.h"
 
@@ -114,8 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CapCase{100000, 0x80000000, 1, 16}, CapCase{79, 4, 0, 0}, CapCase{0, 4, 0, 0},
                       CapCase{1024, 0, 0, 0}),
     [](const auto& test) {
-      return "W" + std::to_string(test.param.width) + "_Girls" + std::to_string(test.param.girls) +
-             "_ImageSize" + std::to_string(test.param.imageSize);
+      std::ostringstream name;
+      name << "W" << test.param.width << "_Girls" << test.param.girls << "_ImageSize"
+           << test.param.imageSize;
+      return name.str();
     });
 
 TEST(PlaceWalkers, CapStaysInMemoryWhileTheStoreKeepsTheValue) {

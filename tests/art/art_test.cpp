@@ -283,9 +283,12 @@ TEST(IconFile, TwoFourBitImagesWithMaskOverBlack) {
 
 TEST(IconPicture, SixDifferentExpressionsOfTheSameFace) {
   for (int size : {32, 16}) {
-    std::set<std::vector<std::uint8_t>> seen;
-    for (int i = 0; i < kIconCount; ++i) seen.insert(PreviewIcon(i, size).pixels);
-    EXPECT_EQ(seen.size(), static_cast<size_t>(kIconCount)) << "size " << size;
+    for (int i = 0; i < kIconCount; ++i) {
+      for (int j = i + 1; j < kIconCount; ++j) {
+        EXPECT_FALSE(PreviewIcon(i, size).pixels == PreviewIcon(j, size).pixels)
+            << "icons " << i << " and " << j << " at size " << size;
+      }
+    }
   }
   // The parts that do not change with the expression (the shoulders, the
   // bottom rows) are the same in all six: one figure.
