@@ -6,7 +6,9 @@
 # Runs in the Wine set-up of the caller: WINEPREFIX (a 32-bit prefix with Managed=N and the
 # Japanese font replacements, as tests/wine/common.sh's wine_env_start makes it) and DISPLAY
 # (an Xvfb) come from the environment, and a wineserver may already be running. The dialog
-# screenshot goes to OUTPUT_DIR (default: a temporary directory, printed at the end).
+# screenshots go to OUTPUT_DIR (default: a temporary directory, printed at the end). Prints
+# one PASS or FAIL line per check and a closing line "N passed, M failed"; exits nonzero on
+# any failure. Needs wine, xdotool, imagemagick (import) and localedef.
 #
 # Wine turns the Japanese texts of a dialog made with the ANSI functions into the ANSI code
 # page, so the configuration runs use a Japanese locale (code page 932), built here with
@@ -29,12 +31,20 @@ out=${2:-$work}
 mkdir -p "$out"
 key='HKCU\Software\Kelvo\Tovarin'
 caption='Tovarinの設定'
-failures=0
+passed=0
+failed=0
 dialog_pid=
 
+pass() {
+  echo "PASS  $*"
+  passed=$((passed + 1))
+}
 fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
+  echo "FAIL  $*"
+  failed=$((failed + 1))
+}
+expect_code() {  # expect_code WHAT WANTED
+  if [[ $code == "$2" ]]; then pass "$1: exit code $2"; else fail "$1: exit code $code, not $2"; fi
 }
 
 cleanup() {
@@ -125,7 +135,7 @@ open_dialog() {
   env "${jp_env[@]}" wine "$scr" /c >"$work/wine.log" 2>&1 &
   dialog_pid=$!
   if ! wait_for 30 dialog_shown; then
-    fail "$1: dialog \"$caption\" did not show"
+    fail "$1: no window titled \"$caption\""
     return 1
   fi
   # Keys reach the dialog once Wine has given its window the X input focus, a moment after
@@ -155,30 +165,34 @@ close_with() {
 check_values() {  # check_values WHAT EXPECTED
   local actual
   actual=$(stored_values)
-  if [[ $actual != "$2" ]]; then
-    fail "$1: stored values differ"
-    diff <(echo "$2") <(echo "$actual") >&2
+  if [[ $actual == "$2" ]]; then
+    pass "$1: stored values"
+  else
+    fail "$1: stored values differ (< expected, > stored)"
+    diff <(echo "$2") <(echo "$actual") | sed 's/^/      /'
   fi
 }
 
-# 1. First run: the dialog creates the 26 values; Enter is OK, exit 1, defaults written.
+# 1. First run: /c shows dialog 2003 under its Japanese caption and creates the 26 values;
+#    Enter is OK: exit 1, every value written.
 wine reg delete "$key" /f >/dev/null 2>&1
 if open_dialog "first run"; then
+  pass "first run: /c shows \"$caption\""
   import -window root "$out/dialog.png"
   check_values "first run, dialog open" "$(expected_defaults)"
   # OK must write every value again: disturb one while the dialog is open.
   wine reg add "$key" /v ColorMode /t REG_DWORD /d 7 /f >/dev/null
   close_with Return
-  [[ $code == 1 ]] || fail "first run: Enter exited with $code, not 1"
+  expect_code "first run, Enter" 1
   check_values "first run, after OK" "$(expected_defaults)"
 fi
 
-# 2. Esc: exit 0, nothing written.
+# 2. Esc: exit 0, nothing written, not even what was typed.
 if open_dialog "Esc"; then
   wine reg add "$key" /v Speed /t REG_DWORD /d 333 /f >/dev/null
   xdotool type --delay 20 987
   close_with Escape
-  [[ $code == 0 ]] || fail "Esc: exited with $code, not 0"
+  expect_code "Esc" 0
   check_values "Esc" "$(with_value Speed 333)"
 fi
 
@@ -187,22 +201,19 @@ fi
 if open_dialog "typed speed"; then
   xdotool type --delay 20 1500
   close_with Return
-  [[ $code == 1 ]] || fail "typed speed: Enter exited with $code, not 1"
-  check_values "typed speed" "$(with_value Speed 1500)"
+  expect_code "typed speed 1500, Enter" 1
+  check_values "typed speed 1500" "$(with_value Speed 1500)"
 fi
 
-# 4. Reopened, the box shows the speed as the up-down control writes it, grouped; OK keeps
-#    1500.
+# 4. Reopened, the box shows the speed as its up-down control writes it, grouped ("1,500");
+#    OK keeps 1500.
 if open_dialog "grouped speed"; then
   import -window root "$out/dialog-1500.png"
   close_with Return
-  [[ $code == 1 ]] || fail "grouped speed: Enter exited with $code, not 1"
-  check_values "grouped speed" "$(with_value Speed 1500)"
+  expect_code "grouped speed 1500, Enter" 1
+  check_values "grouped speed 1500" "$(with_value Speed 1500)"
 fi
 
-echo "dialog_e2e: screenshots in $out (dialog.png, dialog-1500.png)"
-if ((failures)); then
-  echo "dialog_e2e: $failures check(s) failed" >&2
-  exit 1
-fi
-echo "dialog_e2e: all checks passed"
+echo "screenshots: $out/dialog.png, $out/dialog-1500.png"
+echo "$passed passed, $failed failed"
+((failed == 0))
