@@ -838,6 +838,12 @@ TEST_F(DialogTest, SwatchRebuildsKeepGdiObjectsConstant) {
   buttonProcedure = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeepImageFromButton)));
 
+  // The dialog's first paint and the first rebuild make objects that last (fonts, theme
+  // parts); they come before the count.
+  PumpMessages();
+  PickSkirtColor(dialog);
+  PumpMessages();
+
   // The count sees objects come and go.
   using tovarin_test::LiveGdiObjects;
   const std::size_t before = LiveGdiObjects();
@@ -854,7 +860,7 @@ TEST_F(DialogTest, SwatchRebuildsKeepGdiObjectsConstant) {
     PumpMessages();  // the button repaints between rebuilds
     swatches.push_back(SwatchBitmap);
   }
-  EXPECT_EQ(chooserCalls.size(), 200u);
+  EXPECT_EQ(chooserCalls.size(), 201u);
   EXPECT_EQ(::SaverSettings.SkirtColor, RGB(199, 56, 99));
   EXPECT_EQ(reinterpret_cast<HBITMAP>(buttonImage), SwatchBitmap);
   EXPECT_EQ(LiveGdiObjects(), before);
