@@ -92,6 +92,14 @@ if(TOVARIN_BUILD_TESTS)
   target_include_directories(tovarin_win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(tovarin_win32_tests PRIVATE tovarin_win32 gtest psapi tovarin_warnings)
   target_link_options(tovarin_win32_tests PRIVATE -static)
+  set_target_properties(tovarin_win32_tests PROPERTIES CROSSCOMPILING_EMULATOR
+                        ${CMAKE_SOURCE_DIR}/tests/win32/run_under_wine.sh)
+
+  # Beside TOVARIN.SCR in the end-to-end tests: a preview parent window, and ticks on demand.
+  add_executable(tovarin_wine_helper tests/wine/wine_helper_win32.cpp)
+  target_link_libraries(tovarin_wine_helper PRIVATE user32 gdi32 tovarin_warnings)
+  target_link_options(tovarin_wine_helper PRIVATE -static)
+  set_target_properties(tovarin_wine_helper PROPERTIES OUTPUT_NAME wine_helper)
 
   enable_testing()
   include(GoogleTest)

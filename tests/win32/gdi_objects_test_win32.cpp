@@ -206,6 +206,8 @@ TEST_F(SaverDrawingTest, TheCountSeesALeakOfOneDcAndOneBitmapPerTick) {
   tovarin::SaverState& state = SaverProcessState();
   const tovarin::PreviewIconHandles icons = tovarin::LoadPreviewIcons();
   LeakingPreviewCanvas leaking(hwnd, state.frames, nullptr, icons);
+  // A first tick fills the system's caches (the screen DC and the like).
+  tovarin::TickPreview(state, leaking);
   const std::size_t before = LiveGdiObjects();
   for (int i = 0; i < 100; ++i) tovarin::TickPreview(state, leaking);
   EXPECT_EQ(LiveGdiObjects() - before, 200u);
