@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "host/screensaver_host.h"
 #include "settings/registry_store_win32.h"
