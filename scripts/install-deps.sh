@@ -12,7 +12,7 @@ fi
 run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
 test_packages=(
   clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
-  libxres-dev xvfb x11-utils xdotool imagemagick python3
+  libxres-dev xvfb x11-utils xdotool imagemagick python3 locales
   g++-mingw-w64-i686-win32 mingw-w64-tools wine wine32:i386 wine64 fonts-ipafont-gothic
 )
 
