@@ -35,13 +35,10 @@ const wchar_t kAboutCaption[] = L"Tovarin\u306b\u3064\u3044\u3066";
 
 // --- The registry key, read and written with the raw API ------------------------------------
 
-struct StoredDword {
-  DWORD type;
-  DWORD value;
-};
-
-std::map<std::string, StoredDword> ReadKey() {
-  std::map<std::string, StoredDword> values;
+// Every value of the key; one that is not a 4-byte REG_DWORD shows as kNotADword.
+constexpr DWORD kNotADword = 0xBADBAD;
+std::map<std::string, DWORD> StoredDwords() {
+  std::map<std::string, DWORD> values;
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return values;
@@ -56,9 +53,9 @@ std::map<std::string, StoredDword> ReadKey() {
         ERROR_SUCCESS) {
       break;
     }
-    DWORD value = 0;
-    std::memcpy(&value, data, dataSize < 4 ? dataSize : 4);
-    values[name] = {type, dataSize == 4 ? value : 0xDEADBEEF};
+    DWORD value = kNotADword;
+    if (type == REG_DWORD && dataSize == 4) std::memcpy(&value, data, 4);
+    values[name] = value;
   }
   RegCloseKey(key);
   return values;
@@ -91,15 +88,6 @@ std::map<std::string, DWORD> ExpectedValues(const std::map<std::string, DWORD>& 
   }
   for (const auto& [name, value] : overrides) expected[name] = value;
   return expected;
-}
-
-// Every value of the key as REG_DWORD, compared as a whole.
-std::map<std::string, DWORD> StoredDwords() {
-  std::map<std::string, DWORD> values;
-  for (const auto& [name, stored] : ReadKey()) {
-    values[name] = stored.type == REG_DWORD ? stored.value : 0xBADBAD;
-  }
-  return values;
 }
 
 // --- Fakes for the help engine and the colour chooser ---------------------------------------
