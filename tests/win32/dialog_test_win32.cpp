@@ -903,7 +903,7 @@ TEST_F(DialogTest, ContextHelpGivesEachControlItsOwnTopic) {
       {107, 1220}, {108, 1220}, {109, 1230}, {110, 1240}, {111, 1250}, {112, 1260},
       {113, 1270}, {1, 1280},   {2, 1290},   {115, 1300}, {114, 1310}};
   for (std::size_t index = 0; index < topics.size(); ++index) {
-    const auto [id, topic] = topics[index];
+    const int id = topics[index].first;
     SCOPED_TRACE("control " + std::to_string(id));
     HWND control = GetDlgItem(dialog, id);
     ASSERT_NE(control, nullptr);
@@ -922,12 +922,13 @@ TEST_F(DialogTest, ContextHelpGivesEachControlItsOwnTopic) {
       // The table from the control's own pair on, to the (0, 0) end.
       const DWORD* pairs = reinterpret_cast<const DWORD*>(helpCalls[call].data);
       ASSERT_NE(pairs, nullptr);
-      EXPECT_EQ(pairs[0], static_cast<DWORD>(id));
-      EXPECT_EQ(pairs[1], topic);
-      int rest = 0;
-      while (pairs[2 * rest] != 0 && rest < 40) ++rest;
-      EXPECT_EQ(pairs[2 * rest + 1], 0u);
-      EXPECT_EQ(rest, static_cast<int>(topics.size() - index));
+      std::vector<std::pair<int, DWORD>> rest;
+      for (; pairs[0] != 0 && rest.size() < 40; pairs += 2) {
+        rest.emplace_back(static_cast<int>(pairs[0]), pairs[1]);
+      }
+      EXPECT_EQ(pairs[1], 0u);
+      const std::vector<std::pair<int, DWORD>> tail(topics.begin() + index, topics.end());
+      EXPECT_EQ(rest, tail);
     }
   }
 }
