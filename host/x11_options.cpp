@@ -9,16 +9,6 @@ namespace {
 
 constexpr std::int32_t kMaxWindowSide = 32767;  // X coordinates are 16-bit
 
-std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
-  std::uint64_t value = 0;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // "-name" or "--name" as "name"; nothing for text that is not an option.
 std::optional<std::string_view> OptionName(std::string_view arg) {
   if (arg.size() < 2 || arg[0] != '-') return std::nullopt;

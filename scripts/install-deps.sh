@@ -13,7 +13,7 @@ run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev
 test_packages=(
   clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
   libxres-dev xvfb x11-utils xdotool imagemagick python3 locales
-  g++-mingw-w64-i686-win32 mingw-w64-tools wine wine32:i386 wine64 fonts-ipafont-gothic
+  g++-mingw-w64-i686-win32 mingw-w64-tools wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic
 )
 
 export DEBIAN_FRONTEND=noninteractive

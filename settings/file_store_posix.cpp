@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -31,13 +30,9 @@ std::string_view LineName(std::string_view line, std::string_view* value = nullp
 }
 
 std::optional<std::uint32_t> ParseValue(std::string_view text) {
-  std::uint32_t value = 0;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  const std::optional<std::uint64_t> value = ParseDecimal(text);
+  if (!value || *value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {

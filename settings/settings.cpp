@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <charconv>
+
 namespace tovarin {
 
 std::string CustomColorName(int index) { return "UserColor" + std::to_string(index); }
@@ -24,6 +26,16 @@ SaverSettings DefaultSettings() {
   settings.CustomColors = kDefaultCustomColors;
   ComposeSkirtColor(settings);
   return settings;
+}
+
+std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 void ComposeSkirtColor(SaverSettings& settings) {

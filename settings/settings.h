@@ -87,6 +87,10 @@ StoredValue StoredValueAt(int index);
 // SaverSettings with every stored value at its default and SkirtColor composed.
 SaverSettings DefaultSettings();
 
+// A plain unsigned decimal number (digits only, no sign or blanks) that fits in 64 bits, as
+// settings are written in files and on command lines; nothing for any other text.
+std::optional<std::uint64_t> ParseDecimal(std::string_view text);
+
 // SkirtColor from the low 8 bits of ColorSkirtR, ColorSkirtG and ColorSkirtB.
 void ComposeSkirtColor(SaverSettings& settings);
 // ColorSkirtR, ColorSkirtG and ColorSkirtB (each 0 to 255) from SkirtColor.

@@ -1,6 +1,5 @@
 #include "tools/run_options.h"
 
-#include <charconv>
 #include <iostream>
 #include <limits>
 
@@ -8,12 +7,11 @@ namespace tovarin {
 
 std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uint64_t minimum,
                           std::uint64_t maximum) {
-  std::uint64_t value = 0;
-  const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (!digits || error != std::errc() || end != text.data() + text.size()) {
+  const std::optional<std::uint64_t> parsed = ParseDecimal(text);
+  if (!parsed) {
     throw UsageError{std::string(what) + " is not a number: '" + std::string(text) + "'"};
   }
+  const std::uint64_t value = *parsed;
   if (value < minimum || value > maximum) {
     throw UsageError{std::string(what) + " is out of range (" + std::to_string(minimum) + " to " +
                      std::to_string(maximum) + "): " + std::string(text)};
