@@ -58,7 +58,7 @@ void SoftwareCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t 
 }
 
 // Composes the square as the platform does (black, then the icon: destination AND mask, XOR
-// colour), scaled by whole pixels, and copies it to the field.
+// colour), scaled by whole pixels, and copies it to the field in one piece.
 void SoftwareCanvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
                                      std::int32_t size) {
   const IconImage& image = icons_[icon];
@@ -69,7 +69,9 @@ void SoftwareCanvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int
       if (image.size > 0) {
         const std::size_t at = static_cast<std::size_t>((dy - y) * image.size / size) * image.size +
                                static_cast<std::size_t>((dx - x) * image.size / size);
-        pixel = (image.mask[at] ? pixel : 0) ^ image.color[at];
+        // The square is black, so (black AND mask) XOR colour is the colour itself, under the
+        // transparent parts too: they come out black because the icon's colour is black there.
+        pixel = image.color[at];
       }
       pixels_[Index(dx, dy)] = pixel;
     }
