@@ -228,59 +228,10 @@ const FaceArt& ArtFor(FaceSize size) {
           ".9.",
       },
   };
-  static const FaceArt kIcon16 = {
-      .eye_open = {
-          "0",
-          "0",
-      },
-      .eye_wide = {
-          "0",
-          "0",
-      },
-      .eye_happy = {
-          "00",
-      },
-      .eye_shut = {
-          "0.",
-          ".0",
-      },
-      .eye_look_up = {
-          "0",
-          "f",
-      },
-      .smile = {
-          "00",
-      },
-      .open_smile = {
-          "00",
-          "99",
-      },
-      .broad_smile = {
-          "00",
-          "99",
-      },
-      .oh = {
-          "0",
-      },
-      .wavy = {
-          "00",
-      },
-      .grin = {
-          "00",
-      },
-      .ouch = {
-          "00",
-      },
-      .blush = {
-          "9",
-      },
-  };
   // clang-format on
   switch (size) {
     case FaceSize::kIcon32:
       return kIcon32;
-    case FaceSize::kIcon16:
-      return kIcon16;
     case FaceSize::kFrame:
       break;
   }
@@ -357,20 +308,37 @@ void DrawFeatures(Canvas& canvas, const Xform& head, const Pose& pose, FaceSize 
 void DrawBackHair(Canvas& canvas, const Xform& head, const Hair& hair) {
   const double l = hair.lift;
   const double flutter = std::sin(Radians(hair.phase));
+  // A round crown and straight sides down to the shoulders; the wind shortens
+  // the sides as it lifts their ends.
   Shape back = Union(Ellipse({40, 18}, 18, 17.5), Polygon({{22.2, 16},
                                                            {57.8, 16},
-                                                           {58.6 + 6 * l, 38 - 10 * l},
-                                                           {56 + 9 * l, 44 - 15 * l + 2 * flutter},
+                                                           {58.6 + 2 * l, 38 - 6 * l},
+                                                           {55 + 2 * l, 44.5 - 8 * l},
                                                            {47, 45 - 4 * l},
                                                            {33, 45 - 4 * l},
-                                                           {24 - 9 * l, 44 - 15 * l - 2 * flutter},
-                                                           {21.4 - 6 * l, 38 - 10 * l}}));
+                                                           {25 - 2 * l, 44.5 - 8 * l},
+                                                           {21.4 - 2 * l, 38 - 6 * l}}));
   if (l > 0) {
-    // Loose ends streaming out from the lower corners.
-    back = Union(back,
-                 Capsule({25 - 8 * l, 41 - 14 * l}, {17 - 8 * l, 33 - 16 * l + 3 * flutter}, 3, 1));
-    back = Union(back,
-                 Capsule({55 + 8 * l, 41 - 14 * l}, {63 + 8 * l, 33 - 16 * l - 3 * flutter}, 3, 1));
+    // The ends stream out in one soft lock a side that curls up with the wind
+    // and ends in a round tip. Given for her left (the viewer's right) side; at
+    // rest the lock lies inside the bob.
+    for (int side = 0; side < 2; ++side) {
+      const double s = side == 0 ? -1 : 1;
+      const double f = s * flutter;
+      auto at = [s](Vec p) { return Vec{40 + s * (p.x - 40), p.y}; };
+      const Vec root = Lerp({54, 38}, {54, 35}, l);
+      const Vec bend = Lerp({55.5, 42}, {63, 40}, l);
+      const Vec tip = Lerp({55, 43}, {67.5, 23 + 2.5 * f}, l);
+      Vec prev = at(root);
+      constexpr int kSteps = 10;
+      for (int i = 1; i <= kSteps; ++i) {
+        const double t0 = (i - 1.0) / kSteps;
+        const double t = static_cast<double>(i) / kSteps;
+        const Vec p = at(Lerp(Lerp(root, bend, t), Lerp(bend, tip, t), t));
+        back = Union(back, Capsule(prev, p, 4.8 - 1.6 * t0, 4.8 - 1.6 * t));
+        prev = p;
+      }
+    }
   }
   canvas.Paint(head, back, [](Vec p) {
     if (std::abs(p.x - 40) < 13 && p.y > 28) return int{kHairShade};  // behind the neck
@@ -434,11 +402,12 @@ void DrawSideLocks(Canvas& canvas, const Xform& head, const Hair& hair) {
     auto bend = [&](Vec p) {
       const double t = std::clamp((p.y - 13) / 31, 0.0, 1.0);
       const double l = hair.lift * flutter;
-      return Vec{p.x - 13 * l * t * t, p.y - 12 * l * t * t};
+      return Vec{p.x - 10 * l * t * t, p.y - 10 * l * t * t};
     };
     std::vector<Vec> pts;
     for (Vec p : {Vec{22, 13}, Vec{30, 13}, Vec{29.9, 20}, Vec{29.6, 26}, Vec{29.2, 33},
-                  Vec{28.5, 40}, Vec{26, 44.5}, Vec{23.2, 40}, Vec{21.8, 33}, Vec{21.5, 24}}) {
+                  Vec{28.6, 40}, Vec{27.9, 43}, Vec{26, 44.6}, Vec{24, 43.3}, Vec{23.2, 40},
+                  Vec{21.8, 33}, Vec{21.5, 24}}) {
       pts.push_back(mirror(bend(p)));
     }
     canvas.Paint(head, Polygon(pts), [s](Vec p) {
@@ -559,8 +528,9 @@ void DrawLeg(Canvas& canvas, const Xform& place, const Leg& leg, double hem_shad
       shoe = Ellipse(centre, 5.2, 3.7);
       break;
     case Foot::kRaised:
-      centre = leg.ankle + Vec{0, 3.8};
-      shoe = Ellipse(centre, 4.7, 3.2);
+      // Heel up, toe down: seen from the front the shoe is short and deep.
+      centre = leg.ankle + Vec{0, 3.9};
+      shoe = Ellipse(centre, 4.2, 3.7);
       break;
     case Foot::kSole:
       centre = leg.ankle + dir * 2.5;

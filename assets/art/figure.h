@@ -83,9 +83,10 @@ Pose StandingPose();
 // Draws the whole figure, mapped through `place`.
 void DrawFigure(Canvas& canvas, const Pose& pose, const Xform& place);
 
-enum class FaceSize { kFrame, kIcon32, kIcon16 };
+enum class FaceSize { kFrame, kIcon32 };
 
-// Head and shoulders only, for the icons.
+// Head and shoulders only, for the 32x32 icons (the 16x16 ones are drawn by
+// hand, pixel by pixel, in poses.cpp).
 void DrawBust(Canvas& canvas, const Pose& pose, const Xform& place, FaceSize size);
 
 }  // namespace tovarin::art

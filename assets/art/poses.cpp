@@ -1,5 +1,8 @@
 // The 29 frames and six icons as poses of the one figure.
+#include <array>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "art.h"
 #include "figure.h"
@@ -28,25 +31,38 @@ Pose Mirrored(Pose pose) {
   return out;
 }
 
+// The walk cycle. She walks towards the viewer while the saver moves her 4
+// pixels down the screen a tick, so a foot on the ground climbs up the frame
+// to stay put: it lands at the bottom of the box, is a little higher as the
+// other leg swings past (only a little: the shoes stay at the bottom of the
+// box), and is the back foot, 8 pixels up with the heel raised, when the other
+// one lands. The body is lowest when both feet are down and highest as the
+// legs pass; the arms swing against the legs.
+constexpr double kStepDip = 1.5;  // how much lower the body is at a footfall
+
 // Walking, at the moment her left foot (viewer's left) lands in front.
 Pose StepLeft() {
   Pose p = StandingPose();
-  p.body = {0, 1.5};
-  p.legs[0] = {{35.4, 84.5}, {35.0, 107}, {34.8, 128}, Foot::kFront, false};
-  p.legs[1] = {{44.6, 84.5}, {45.2, 106}, {45.4, 123}, Foot::kRaised, false};
-  p.arms[0] = {{24.8, 55.5}, {22.0, 68.5}};
-  p.arms[1] = {{53.6, 57.5}, {51.6, 75.5}};
-  p.skirt.sway = -0.8;
+  p.body = {-0.4, kStepDip};
+  const double hip = 83 + kStepDip;
+  p.legs[0] = {{35.2, hip}, {34.6, 106.5}, {34.2, 128.6}, Foot::kFront, false};
+  p.legs[1] = {{44.4, hip}, {45.6, 103.5}, {46.2, 121}, Foot::kRaised, false};
+  // The arm on the viewer's right swings forward across her, the other back.
+  p.arms[0] = {{24.8, 55.5}, {22.2, 68.5}};
+  p.arms[1] = {{53.4, 56}, {49.6, 69.5}};
+  p.skirt.sway = -0.9;
   return p;
 }
 
-// Walking, her right foot (viewer's right) passing the standing left one.
+// Walking, her right foot (viewer's right) swinging past the planted left one.
 Pose PassRight() {
   Pose p = StandingPose();
-  p.legs[1] = {{44.6, 83}, {44.9, 103}, {45.1, 121}, Foot::kRaised, false};
-  p.arms[0] = {{25.6, 57}, {24.0, 71}};
-  p.arms[1] = {{54.4, 57}, {55.0, 72.5}};
-  p.skirt.sway = 0.4;
+  p.body = {-0.6, 0};
+  p.legs[0] = {{35.4, 83}, {36.0, 105.5}, {36.6, 127.2}, Foot::kFront, false};
+  p.legs[1] = {{44.2, 83}, {44.6, 100.5}, {44.4, 117.5}, Foot::kRaised, false};
+  p.arms[0] = {{25.4, 57}, {23.8, 71.5}};
+  p.arms[1] = {{54.2, 57}, {54.6, 71.5}};
+  p.skirt.sway = 0.5;
   return p;
 }
 
@@ -229,8 +245,10 @@ Pose FramePose(int index) {
       p.eyes = Eyes::kWide;
       p.mouth = Mouth::kOh;
       p.body = {0, 8};
-      p.legs[0] = {{36, 96}, {35.5, 98}, {34.5, 90}, Foot::kSole, true};
-      p.legs[1] = {{44, 96}, {44.5, 98}, {45.5, 90}, Foot::kSole, true};
+      // In the air her legs swing forward from under the skirt, which still
+      // covers her; the feet have left the ground.
+      p.legs[0] = {{36, 94}, {34, 106}, {32.5, 115}, Foot::kFront, false};
+      p.legs[1] = {{44, 94}, {46, 106}, {47.5, 115}, Foot::kFront, false};
       p.arms[0] = {{19.5, 48}, {10, 41}};
       p.arms[1] = {{60.5, 48}, {70, 41}};
       p.hair.lift = 0.3;
@@ -240,8 +258,9 @@ Pose FramePose(int index) {
       p.mouth = Mouth::kOh;
       p.body = {0, 20};
       p.head_tilt = -6;
-      p.legs[0] = {{36, 108}, {35, 108}, {33.5, 98}, Foot::kSole, true};
-      p.legs[1] = {{44, 108}, {45, 108}, {46.5, 98}, Foot::kSole, true};
+      // Her feet point at the viewer now: the soles show under the hem.
+      p.legs[0] = {{36, 100}, {34.5, 106}, {33.5, 113}, Foot::kSole, false};
+      p.legs[1] = {{44, 100}, {45.5, 106}, {46.5, 113}, Foot::kSole, false};
       p.arms[0] = {{21, 46}, {14, 34}};
       p.arms[1] = {{59, 46}, {66, 34}};
       p.hair.lift = 0.55;
@@ -250,10 +269,10 @@ Pose FramePose(int index) {
     case 22:  // nearly on the ground
       p.eyes = Eyes::kShut;
       p.mouth = Mouth::kOh;
-      p.body = {0, 38};
+      p.body = {0, 34};
       p.skirt.hem_half = 24;
-      p.legs[0] = {{36, 124}, {35, 124}, {33, 114}, Foot::kSole, true};
-      p.legs[1] = {{44, 124}, {45, 124}, {47, 114}, Foot::kSole, true};
+      p.legs[0] = {{36, 113}, {34, 119}, {32, 125}, Foot::kSole, false};
+      p.legs[1] = {{44, 113}, {46, 119}, {48, 125}, Foot::kSole, false};
       p.arms[0] = {{20, 50}, {12, 46}};
       p.arms[1] = {{60, 50}, {68, 46}};
       p.hair.lift = 0.45;
@@ -263,8 +282,9 @@ Pose FramePose(int index) {
       p = Seated();
       p.eyes = Eyes::kShut;
       p.mouth = Mouth::kOuch;
-      p.legs[0] = {{36, 126}, {35, 126}, {32.5, 112}, Foot::kSole, true};
-      p.legs[1] = {{44, 126}, {45, 126}, {47.5, 112}, Foot::kSole, true};
+      // Knees up in front of her as she bumps down, feet still off the ground.
+      p.legs[0] = {{36, 114}, {34.6, 104}, {33.4, 121}, Foot::kRaised, true};
+      p.legs[1] = {{44, 114}, {45.4, 104}, {46.6, 121}, Foot::kRaised, true};
       p.arms[0] = {{20, 52}, {11, 56}};
       p.arms[1] = {{60, 52}, {69, 56}};
       p.hair.lift = 0.2;
@@ -353,7 +373,148 @@ FrameGrid RenderFrame(int index) {
   return grid;
 }
 
+// The 16x16 icons, drawn by hand: at this size every pixel of the face
+// counts, and a scaled-down drawing loses the expression. One character a
+// pixel: a colour of the standard 16-colour palette (0-9, a-f; the same
+// indices as the frames use for hair, skin, uniform and blouse) or '.' where
+// the icon is transparent. Hair band 7, hair d with its shade 5, skin b, eyes
+// 0 with a 1 iris, uniform c, blouse f, neckerchief and blush 9.
+// clang-format off
+const std::array<std::array<const char*, 16>, kIconCount> kSmallIcons = {{
+    // 181: eyes open, mouth open
+    {
+        "....00000000....",
+        "..007777777700..",
+        ".07dddddddddd70.",
+        ".0dddddddddddd0.",
+        "0ddddddddddddd50",
+        "0dddbddbbddbdd50",
+        "0ddbbbbbbbbbbd50",
+        "0ddb00bbbb00bd50",
+        "0ddb01bbbb01bd50",
+        "0ddbbbbbbbbbbd50",
+        "0ddbbb0000bbbd50",
+        "0d5bbb0990bbb5d0",
+        "0d50bbb00bbb05d0",
+        "0d5cc00bb00cc5d0",
+        "0ccccff99ffcccc0",
+        "0cccf799997fccc0",
+    },
+    // 182: eyes open, closed-mouth smile
+    {
+        "....00000000....",
+        "..007777777700..",
+        ".07dddddddddd70.",
+        ".0dddddddddddd0.",
+        "0ddddddddddddd50",
+        "0dddbddbbddbdd50",
+        "0ddbbbbbbbbbbd50",
+        "0ddb00bbbb00bd50",
+        "0ddb01bbbb01bd50",
+        "0ddbbbbbbbbbbd50",
+        "0ddbbb0bb0bbbd50",
+        "0d5bbbb00bbbb5d0",
+        "0d50bbbbbbbb05d0",
+        "0d5cc00bb00cc5d0",
+        "0ccccff99ffcccc0",
+        "0cccf799997fccc0",
+    },
+    // 183: eyes closed, smile
+    {
+        "....00000000....",
+        "..007777777700..",
+        ".07dddddddddd70.",
+        ".0dddddddddddd0.",
+        "0ddddddddddddd50",
+        "0dddbddbbddbdd50",
+        "0ddbbbbbbbbbbd50",
+        "0ddbb00bb00bbd50",
+        "0dd0bb0bb0bb0d50",
+        "0ddbbbbbbbbbbd50",
+        "0ddbbb0bb0bbbd50",
+        "0d5bbbb00bbbb5d0",
+        "0d50bbbbbbbb05d0",
+        "0d5cc00bb00cc5d0",
+        "0ccccff99ffcccc0",
+        "0cccf799997fccc0",
+    },
+    // 184: head lowered, looking up, blushing
+    {
+        "................",
+        "....00000000....",
+        "..007777777700..",
+        ".07dddddddddd70.",
+        ".0dddddddddddd0.",
+        "0ddddddddddddd50",
+        "0dddbddbbddbdd50",
+        "0ddbbbbbbbbbbd50",
+        "0ddb01bbbb01bd50",
+        "0ddbffbbbbffbd50",
+        "0dd99bbbbbb99d50",
+        "0d5bbbb00bbbb5d0",
+        "0d50bbbbbbbb05d0",
+        "0d5cc000000cc5d0",
+        "0ccccff99ffcccc0",
+        "0cccf799997fccc0",
+    },
+    // 185: eyes closed, laughing
+    {
+        "....00000000....",
+        "..007777777700..",
+        ".07dddddddddd70.",
+        ".0dddddddddddd0.",
+        "0ddddddddddddd50",
+        "0dddbddbbddbdd50",
+        "0ddbbbbbbbbbbd50",
+        "0ddbb00bb00bbd50",
+        "0dd0bb0bb0bb0d50",
+        "0ddbbbbbbbbbbd50",
+        "0ddbb000000bbd50",
+        "0d5bb099990bb5d0",
+        "0d50bb0000bb05d0",
+        "0d5cc00bb00cc5d0",
+        "0ccccff99ffcccc0",
+        "0cccf799997fccc0",
+    },
+    // 186: eyes squeezed shut, laughing, blushing
+    {
+        "....00000000....",
+        "..007777777700..",
+        ".07dddddddddd70.",
+        ".0dddddddddddd0.",
+        "0ddddddddddddd50",
+        "0dddbddbbddbdd50",
+        "0ddb0bbbbbb0bd50",
+        "0ddbb00bb00bbd50",
+        "0ddb0bbbbbb0bd50",
+        "0dd99bbbbbb99d50",
+        "0ddbb000000bbd50",
+        "0d5bb099990bb5d0",
+        "0d50bb0000bb05d0",
+        "0d5cc00bb00cc5d0",
+        "0ccccff99ffcccc0",
+        "0cccf799997fccc0",
+    },
+}};
+// clang-format on
+
+IconImage SmallIcon(int index) {
+  IconImage icon;
+  icon.size = 16;
+  for (const char* row : kSmallIcons[static_cast<size_t>(index)]) {
+    if (std::strlen(row) != 16) throw std::logic_error("a 16x16 icon row is not 16 pixels");
+    for (const char* c = row; *c; ++c) {
+      const bool clear = *c == '.';
+      const int colour = clear ? 0 : std::stoi(std::string(1, *c), nullptr, 16);
+      icon.pixels.push_back(static_cast<std::uint8_t>(colour));
+      icon.opaque.push_back(clear ? 0 : 1);
+    }
+  }
+  return icon;
+}
+
 IconImage RenderIcon(int index, int size) {
+  if (size == 16) return SmallIcon(index);
   Canvas canvas(size, size);
   // Head and shoulders: figure rows 0..48 fill the square. At icon sizes the
   // parts meet without outlines of their own, which would swamp the colours;
@@ -361,7 +522,7 @@ IconImage RenderIcon(int index, int size) {
   const double scale = size / 48.0;
   const Xform place{scale, 0, 0, scale, size / 2.0 - 40 * scale, 0.2};
   canvas.set_outline_mode(OutlineMode::kSilhouette);
-  DrawBust(canvas, IconPose(index), place, size < 32 ? FaceSize::kIcon16 : FaceSize::kIcon32);
+  DrawBust(canvas, IconPose(index), place, FaceSize::kIcon32);
   IconImage icon;
   icon.size = size;
   for (int y = 0; y < size; ++y) {

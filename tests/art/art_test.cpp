@@ -187,6 +187,44 @@ TEST(FramePicture, StandingFiguresFillTheBoxAndSeatedOnesSitLow) {
   }
 }
 
+// The lowest painted row in columns [from, to): where that foot is.
+int LowestRow(const FrameGrid& g, int from, int to) {
+  for (int y = kFrameHeight - 1; y >= 0; --y) {
+    for (int x = from; x < to; ++x) {
+      if (g[y][x] != 0) return y;
+    }
+  }
+  return -1;
+}
+
+// Walk order 5, 6, 7, 4: the viewer's left foot lands in 5 and stays down
+// while the right one swings past in 6; then the right foot lands in 7 and
+// stays down in 4. The lifted foot is clearly off the ground, and the body is
+// lower at each footfall than as the legs pass.
+TEST(FramePicture, WalkFramesPlantOneFootAfterTheOtherAndBobTheBody) {
+  struct Case {
+    int frame;
+    bool left_foot_down;
+    bool footfall;
+  };
+  for (const Case c :
+       {Case{5, true, true}, Case{6, true, false}, Case{7, false, true}, Case{4, false, false}}) {
+    SCOPED_TRACE("frame " + std::to_string(c.frame));
+    const FrameGrid& g = WalkerFrame(c.frame);
+    const int left = LowestRow(g, 1, 37);
+    const int right = LowestRow(g, 43, kFrameWidth - 1);
+    const int down = c.left_foot_down ? left : right;
+    const int up = c.left_foot_down ? right : left;
+    EXPECT_GE(down, 133);
+    EXPECT_GE(down - up, 6);
+  }
+  const int top_at_footfall = PaintedRows(WalkerFrame(5)).first;
+  EXPECT_EQ(PaintedRows(WalkerFrame(7)).first, top_at_footfall);
+  for (int passing : {4, 6}) {
+    EXPECT_LT(PaintedRows(WalkerFrame(passing)).first, top_at_footfall) << "frame " << passing;
+  }
+}
+
 TEST(FramePicture, NoTwoFramesAreTheSame) {
   for (int a = 0; a < kFrameCount; ++a) {
     for (int b = a + 1; b < kFrameCount; ++b) {
@@ -290,11 +328,16 @@ TEST(IconPicture, SixDifferentExpressionsOfTheSameFace) {
       }
     }
   }
-  // The parts that do not change with the expression (the shoulders, the
-  // bottom rows) are the same in all six: one figure.
-  const IconImage& first = PreviewIcon(0, 32);
-  for (int i = 1; i < kIconCount; ++i) {
-    for (int x = 0; x < 32; ++x) EXPECT_EQ(PreviewIcon(i, 32).At(x, 31), first.At(x, 31));
+  // The part that does not change with the expression (the shoulders, the
+  // bottom row) is the same in all six, at both sizes: one figure.
+  for (int size : {32, 16}) {
+    const IconImage& first = PreviewIcon(0, size);
+    for (int i = 1; i < kIconCount; ++i) {
+      for (int x = 0; x < size; ++x) {
+        EXPECT_EQ(PreviewIcon(i, size).At(x, size - 1), first.At(x, size - 1))
+            << "icon " << i << " size " << size << " at x " << x;
+      }
+    }
   }
 }
 
