@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -35,10 +34,31 @@ std::optional<std::uint32_t> ParseValue(std::string_view text) {
   return static_cast<std::uint32_t>(*value);
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+// The file's lines; nothing when it is there but cannot be read. A missing file has no lines.
+std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream file(path);
-  for (std::string line; std::getline(file, line);) lines.push_back(std::move(line));
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return lines;
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(std::move(line));
   return lines;
 }
 
@@ -104,7 +124,9 @@ std::string FileSettingsStore::DefaultPath() {
 }
 
 std::optional<std::uint32_t> FileSettingsStore::QueryValue(std::string_view name) {
-  for (const std::string& line : ReadLines(path_)) {
+  const std::optional<std::vector<std::string>> lines = ReadLines(path_);
+  if (!lines) return std::nullopt;
+  for (const std::string& line : *lines) {
     std::string_view value;
     if (LineName(line, &value) == name) return ParseValue(value);
   }
@@ -112,7 +134,11 @@ std::optional<std::uint32_t> FileSettingsStore::QueryValue(std::string_view name
 }
 
 std::int32_t FileSettingsStore::WriteRegistryDword(std::string_view name, std::uint32_t value) {
-  std::vector<std::string> lines = ReadLines(path_);
+  // A file that is there but cannot be read is left alone rather than replaced with what
+  // little is known here: the settings in it would be lost.
+  std::optional<std::vector<std::string>> read = ReadLines(path_);
+  if (!read) return errno != 0 ? errno : EIO;
+  std::vector<std::string>& lines = *read;
   if (lines.empty()) lines.push_back("# Tovarin settings: one value a line, Name=decimal number");
   const std::string entry = std::string(name) + "=" + std::to_string(value);
   bool replaced = false;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,8 +104,7 @@ TEST_F(SettingsFile, GarbageOrTruncatedFilesReadAsDefaults) {
   EXPECT_EQ(store.QueryValue("Speed"), 250u);
 }
 
-TEST_F(SettingsFile, AWriteThatCannotHappenReportsAndLeavesTheFileAlone) {
-  WriteFile("Speed=99\n");
+TEST_F(SettingsFile, AStoreThatCannotBeWrittenReportsAndReadsAsDefaults) {
   fs::path blocked = dir / "file";
   std::ofstream(blocked) << "x";
   FileSettingsStore store((blocked / "settings").string());  // a parent that is a file
@@ -109,7 +112,33 @@ TEST_F(SettingsFile, AWriteThatCannotHappenReportsAndLeavesTheFileAlone) {
   SaverSettings settings;
   ReadSettings(settings, store);
   EXPECT_EQ(settings.Speed, 120u);
-  EXPECT_EQ(ReadFile(), "Speed=99\n");
+  std::ifstream file(blocked);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "x");
+}
+
+// What stands at the settings path but cannot be read is never replaced: it may hold the
+// user's settings. The tests may run as root, where permissions would not stop a read, so a
+// socket stands for the unreadable file: opening it fails, and a rename would replace it.
+TEST_F(SettingsFile, SomethingUnreadableAtThePathIsLeftAlone) {
+  fs::create_directories(path.parent_path());
+  const int unreadable = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(unreadable, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(unreadable, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 120u);
+  EXPECT_NE(store.WriteRegistryDword("Speed", 1), 0);
+  EXPECT_TRUE(fs::is_socket(path));
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+    EXPECT_EQ(entry.path(), path) << "no temporary file is left behind";
+  }
+  close(unreadable);
 }
 
 TEST(SettingsFilePath, FollowsXdgConfigHomeThenHome) {

@@ -176,6 +176,7 @@ TEST_F(SaverDrawingTest, PreviewTicksHoldNoObjectOrMemory) {
     Store("ImageSize", imageSize);
     HWND hwnd = ShowPreview(152, 112);
     ASSERT_NE(hwnd, nullptr);
+    ASSERT_GT(LiveGdiObjects(), 0u);
     const Growth growth = GrowthOver(hwnd, kLongRun);
     EXPECT_EQ(growth.objects, 0) << "ImageSize " << imageSize;
     EXPECT_LT(growth.bytes, kMemorySlack) << "ImageSize " << imageSize;
