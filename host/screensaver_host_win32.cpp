@@ -49,6 +49,9 @@ Function LoadExport(const char* library, const char* name) {
 using VerifyPasswordCall = BOOL(WINAPI*)(HWND);
 using ChangePasswordCall = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
 VerifyPasswordCall VerifyScreenSavePwd = nullptr;
+// Whether this process told the system that a saver runs; it must say so again at the end,
+// or the system would go on refusing Ctrl+Alt+Del after the saver is gone.
+bool ToldSaverRunning = false;
 
 // On the Windows 95 family with password protection on, loads the password check and tells
 // the system that a saver runs (which keeps Ctrl+Alt+Del from getting around it).
@@ -59,7 +62,14 @@ void LoadPasswordCheck() {
   if (!usePassword || *usePassword == 0) return;
   VerifyScreenSavePwd = LoadExport<VerifyPasswordCall>("password.cpl", "VerifyScreenSavePwd");
   BOOL previous = FALSE;
-  SystemParametersInfoA(SPI_SCREENSAVERRUNNING, TRUE, &previous, 0);
+  ToldSaverRunning = SystemParametersInfoA(SPI_SCREENSAVERRUNNING, TRUE, &previous, 0) != FALSE;
+}
+
+void ForgetPasswordCheck() {
+  if (!ToldSaverRunning) return;
+  BOOL previous = FALSE;
+  SystemParametersInfoA(SPI_SCREENSAVERRUNNING, FALSE, &previous, 0);
+  ToldSaverRunning = false;
 }
 
 void ChangePassword(HWND owner) {
@@ -159,7 +169,10 @@ int RunSaver(HWND parent) {
     }
     LoadPasswordCheck();
   }
-  if (RegisterSaverClass() == 0) return 1;
+  if (RegisterSaverClass() == 0) {
+    ForgetPasswordCheck();
+    return 1;
+  }
 
   HWND hwnd = nullptr;
   if (parent != nullptr) {
@@ -183,13 +196,17 @@ int RunSaver(HWND parent) {
                            x, y, width, height, nullptr, nullptr, hMainInstance, nullptr);
     if (hwnd != nullptr) SetForegroundWindow(hwnd);
   }
-  if (hwnd == nullptr) return 1;
+  if (hwnd == nullptr) {
+    ForgetPasswordCheck();
+    return 1;
+  }
 
   MSG message{};
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
+  ForgetPasswordCheck();
   return static_cast<int>(message.wParam);
 }
 
