@@ -84,9 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LaneCheckingCanvas canvas(field);
   for (std::uint32_t tick = 0; tick < ticks; ++tick) {
     TickWalkers(state, canvas);
+    // Every walker stands inside her own lane, so the draws found in a lane above are hers.
+    const auto fieldWidth = static_cast<std::int64_t>(width);
     for (std::uint32_t slot = 0; slot < field.count; ++slot) {
       const Walker& walker = field.Walkers[slot];
       if (walker.y < field.SpawnY || walker.y >= field.ExitY || walker.motion > kWind) Fail();
+      const std::int64_t laneLeft = fieldWidth * slot / field.count;
+      if (walker.x < laneLeft ||
+          walker.x + field.ScaledWidth > laneLeft + fieldWidth / field.count) {
+        Fail();
+      }
     }
   }
   return 0;
