@@ -98,6 +98,33 @@ Window CreateOwnWindow(Display* display, const X11Options& options, Atom deleteW
   return window;
 }
 
+// The virtual root: on desktops that draw their own root window (the __SWM_VROOT convention),
+// the child of the real root that stands for it; else the real root.
+Window VirtualRoot(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  const Atom vroot = XInternAtom(display, "__SWM_VROOT", True);
+  if (vroot == None) return root;
+  Window rootReturn = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0) return root;
+  Window found = root;
+  for (unsigned int i = 0; i < count && found == root; ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format,
+                           &items, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && items == 1 && data != nullptr) {
+      found = *reinterpret_cast<Window*>(data);
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
 // The window to draw on, chosen by the mode.
 Window TargetWindow(Display* display, const X11Options& options) {
   if (options.mode == X11Mode::kWindowId) return static_cast<Window>(options.windowId);
@@ -108,7 +135,7 @@ Window TargetWindow(Display* display, const X11Options& options) {
     }
     return static_cast<Window>(*id);
   }
-  return DefaultRootWindow(display);
+  return VirtualRoot(display);
 }
 
 std::uint32_t ResolveColor(Display* display, const std::string& text) {

@@ -1,5 +1,6 @@
 // tovarin-x11-probe: the X client the Xvfb tests drive the hack with.
 //   create W H                 map a W by H window, print its id, keep it until killed
+//   create-vroot W H           the same, marked as the desktop's virtual root (__SWM_VROOT)
 //   resize ID W H              resize window ID
 //   key ID | close ID          send window ID a key press, or the window manager's close
 //   capture ID OUT.png         the window's pixels as PNG
@@ -9,6 +10,7 @@
 //                              SIGTERM; print its whole-process CPU time next to memcpy
 //                              copying the same number of W by H sprites, its resident
 //                              memory, and its start-up times
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -46,7 +48,9 @@ Display* Open() {
 
 Window ParseId(const char* text) { return static_cast<Window>(std::strtoul(text, nullptr, 0)); }
 
-int Create(int width, int height) {
+// With `virtualRoot`, the window also marks itself as the desktop's virtual root
+// (__SWM_VROOT), as desktops that draw their own root window do.
+int Create(int width, int height, bool virtualRoot = false) {
   Display* display = Open();
   const int screen = DefaultScreen(display);
   XSetWindowAttributes attributes{};
@@ -57,6 +61,11 @@ int Create(int width, int height) {
       XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
                     static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                     CWBackPixel | CWEventMask, &attributes);
+  if (virtualRoot) {
+    const Atom vroot = XInternAtom(display, "__SWM_VROOT", False);
+    XChangeProperty(display, window, vroot, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&window), 1);
+  }
   XMapWindow(display, window);
   XEvent event;
   do XNextEvent(display, &event);
@@ -260,7 +269,9 @@ int Measure(int spriteWidth, int spriteHeight, char** command) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "create" && argc == 4) return Create(std::atoi(argv[2]), std::atoi(argv[3]));
+  if ((command == "create" || command == "create-vroot") && argc == 4) {
+    return Create(std::atoi(argv[2]), std::atoi(argv[3]), command == "create-vroot");
+  }
   if (command == "resize" && argc == 5) {
     return Resize(ParseId(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   }

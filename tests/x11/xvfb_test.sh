@@ -149,6 +149,17 @@ root)
     }
     stop_hack
   done
+  # Without XSCREENSAVER_WINDOW, a desktop's virtual root stands for the root.
+  "$probe" create-vroot 400 300 >"$work/vroot" &
+  pids+=($!)
+  wait_for 30 test -s "$work/vroot" || fail "probe virtual root"
+  vroot=$(cat "$work/vroot")
+  start_hack vroot -root -seed 6 -ticks 60 -speed 0
+  line=$(wait_status vroot 1) && {
+    [ "$(field "$line" window)" = "$vroot" ] || fail "-root drew on $line, not the virtual root $vroot"
+    same_picture "$vroot" 400 300 --seed 6 --ticks 60
+  }
+  stop_hack
   ;;
 
 window_id)
