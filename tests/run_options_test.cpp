@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--width 640 --height 480 --seed 7", "missing --ticks"},
         BadCase{"--height 480 --seed 7 --ticks 3", "missing --width"},
         BadCase{"--width 640 --height 480 --seed 7 --ticks", "missing value for --ticks"},
+        BadCase{"--width 640 --height 480 --seed 7 --ticks 3 --bogus", "unknown option --bogus"},
         BadCase{"--width 100001 --height 480 --seed 7 --ticks 3", "--width is out of range"},
         BadCase{"--width -5 --height 480 --seed 7 --ticks 3", "--width is not a number"},
         BadCase{"--width 640 --height 4x --seed 7 --ticks 3", "--height is not a number"},
@@ -81,12 +82,26 @@ TEST(RunOptions, ToolOptionsAreOfferedToTheTool) {
   std::vector<std::string_view> args = Split(kBase);
   args.push_back("--out");
   args.push_back("x.png");
-  ParseRunOptions(args, [&](std::string_view option, std::string_view value) {
+  const ExtraOption takeOut = [&](std::string_view option, std::optional<std::string_view> value) {
     if (option != "--out") return false;
-    out = value;
+    if (value) out = *value;
     return true;
-  });
+  };
+  ParseRunOptions(args, takeOut);
   EXPECT_EQ(out, "x.png");
+
+  // A tool's own option without its value is missing a value; anything else is unknown.
+  for (const auto& [last, message] : {std::pair{"--out", "missing value for --out"},
+                                      std::pair{"--bogus", "unknown option --bogus"}}) {
+    std::vector<std::string_view> cut = Split(kBase);
+    cut.push_back(last);
+    try {
+      ParseRunOptions(cut, takeOut);
+      ADD_FAILURE() << "accepted " << last;
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.message, message);
+    }
+  }
 }
 
 }  // namespace

@@ -16,15 +16,11 @@ constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
 
 int Render(const std::vector<std::string_view>& args) {
   std::string out, sequence;
-  RunOptions options = ParseRunOptions(args, [&](std::string_view option, std::string_view value) {
-    if (option == "--out") {
-      out = value;
-    } else if (option == "--sequence") {
-      sequence = value;
-    } else {
-      return false;
-    }
-    return true;
+  RunOptions options = ParseRunOptions(args, [&](std::string_view option,
+                                                 std::optional<std::string_view> value) {
+    std::string* target = option == "--out" ? &out : option == "--sequence" ? &sequence : nullptr;
+    if (target != nullptr && value) *target = *value;
+    return target != nullptr;
   });
   if (out.empty() && sequence.empty()) throw UsageError{"missing --out or --sequence"};
   if (static_cast<std::uint64_t>(options.width) * static_cast<std::uint64_t>(options.height) >

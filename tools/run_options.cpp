@@ -31,7 +31,12 @@ RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const Extr
     }
     if (option.substr(0, 2) != "--")
       throw UsageError{"unexpected argument '" + std::string(option) + "'"};
-    if (i + 1 == args.size()) throw UsageError{"missing value for " + std::string(option)};
+    if (i + 1 == args.size()) {
+      const bool known = option == "--width" || option == "--height" || option == "--seed" ||
+                         option == "--ticks" || option == "--set" ||
+                         (extra && extra(option, std::nullopt));
+      throw UsageError{(known ? "missing value for " : "unknown option ") + std::string(option)};
+    }
     const std::string_view value = args[++i];
     if (option == "--width") {
       options.width = static_cast<std::int32_t>(ParseNumber("--width", value, 0, kMaxFieldSide));

@@ -25,9 +25,11 @@ struct RunOptions {
   MemorySettingsStore store;  // starts empty, so unset values read as their defaults
 };
 
-// Options a tool adds to the shared ones: given the option and its value, returns false when
-// the option is not one of them. Values it rejects are reported by throwing UsageError.
-using ExtraOption = std::function<bool(std::string_view option, std::string_view value)>;
+// Options a tool adds to the shared ones: given the option and its value, takes the value and
+// returns true, or returns false when the option is not one of them. Given no value, it only
+// says whether it knows the option. Values it rejects are reported by throwing UsageError.
+using ExtraOption =
+    std::function<bool(std::string_view option, std::optional<std::string_view> value)>;
 
 struct UsageError {
   std::string message;
