@@ -64,7 +64,11 @@ settings_file=$XDG_CONFIG_HOME/tovarin/settings
 start_hack() {
   local name=$1
   shift
-  "$hack" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  # Emptied here, not by the background job's redirection: a wait for the new run's status
+  # line must never read the previous run's file.
+  : >"$work/$name.out"
+  : >"$work/$name.err"
+  "$hack" "$@" >>"$work/$name.out" 2>>"$work/$name.err" &
   hack_pid=$!
   pids+=("$hack_pid")
 }
