@@ -37,11 +37,19 @@ SaverPaletteEntries LoadSaverAssets(SaverState& state, SettingsStore& store) {
   return RecolorSharedColorTable(state.frames, state.settings);
 }
 
-void LayOutSaver(SaverState& state, bool preview, const Rect& client) {
+void LayOutSaver(SaverState& state, bool preview, const Rect& client,
+                 std::span<const Rect> monitors) {
   if (preview) {
     PlacePreview(state, client);
-  } else {
+    return;
+  }
+  const std::vector<Rect> kept = FieldMonitors(monitors, client);
+  if (kept.empty()) {
+    state.moreFields.clear();
+    state.perMonitor = false;
     PlaceWalkers(state, client, 0, 0, 0);
+  } else {
+    PlaceMonitorWalkers(state, kept);
   }
 }
 

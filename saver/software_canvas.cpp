@@ -20,11 +20,23 @@ SoftwareCanvas::SoftwareCanvas(std::int32_t width, std::int32_t height, const Fr
       height_(height),
       frames_(frames),
       icons_(icons),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
+      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0),
+      clip_{0, 0, width, height} {}
 
+void SoftwareCanvas::BeginMonitor(std::uint32_t, const Rect& monitor) {
+  clip_ = {0, 0, width_, height_};
+  const Rect cut = Clip(monitor);
+  // Clip's clamps need a rectangle whose edges are in order; one with nothing inside draws
+  // nothing.
+  clip_ = cut.left < cut.right && cut.top < cut.bottom ? cut : Rect{};
+}
+
+// An empty result has right <= left or bottom <= top; the loops over it do nothing.
 Rect SoftwareCanvas::Clip(const Rect& rect) const {
-  return {std::clamp(rect.left, 0, width_), std::clamp(rect.top, 0, height_),
-          std::clamp(rect.right, 0, width_), std::clamp(rect.bottom, 0, height_)};
+  return {std::clamp(rect.left, clip_.left, clip_.right),
+          std::clamp(rect.top, clip_.top, clip_.bottom),
+          std::clamp(rect.right, clip_.left, clip_.right),
+          std::clamp(rect.bottom, clip_.top, clip_.bottom)};
 }
 
 void SoftwareCanvas::EraseStrip(const Rect& strip) {

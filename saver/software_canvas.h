@@ -27,6 +27,10 @@ class SoftwareCanvas : public Canvas {
   const std::vector<std::uint32_t>& pixels() const { return pixels_; }
   std::uint32_t At(std::int32_t x, std::int32_t y) const { return pixels_[Index(x, y)]; }
 
+  void BeginWalkerTick() override { clip_ = {0, 0, width_, height_}; }
+  // Draws only inside the monitor until the tick ends.
+  void BeginMonitor(std::uint32_t index, const Rect& monitor) override;
+  void EndWalkerTick() override { clip_ = {0, 0, width_, height_}; }
   void EraseStrip(const Rect& strip) override;
   void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height) override;
@@ -38,7 +42,7 @@ class SoftwareCanvas : public Canvas {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
            static_cast<std::size_t>(x);
   }
-  // The part of `rect` inside the field.
+  // The part of `rect` inside the clip rectangle.
   Rect Clip(const Rect& rect) const;
 
   std::int32_t width_;
@@ -46,6 +50,7 @@ class SoftwareCanvas : public Canvas {
   const FrameSet& frames_;
   const PreviewIconImages& icons_;
   std::vector<std::uint32_t> pixels_;
+  Rect clip_;  // the whole field, or the monitor being drawn on, cut to the field
 };
 
 }  // namespace tovarin

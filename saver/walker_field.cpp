@@ -1,27 +1,46 @@
+#include <algorithm>
+
 #include "saver/saver_animation.h"
 
 namespace tovarin {
 namespace {
 
-// Sets up the field for a client area and settles the walker count. Girls is first bounded to
-// the 16 slots (unsigned: any larger stored value becomes 16), then capped to the number of
-// sprites that fit side by side in W; a count that fills W exactly stays.
-void SetUpField(SaverState& state, const Rect& client) {
-  WalkerField& field = state.field;
+// Sets `field` up for the rectangle `area` and settles its walker count from `girls`, which is
+// first bounded to the 16 slots (unsigned: any larger stored value becomes 16), then capped to
+// the number of sprites that fit side by side in the width; a count that fills it exactly stays.
+void SetUpField(WalkerField& field, const SaverState& state, const Rect& area,
+                std::uint32_t girls) {
   const std::int32_t scale = ImageScale(state.settings);
   field.ScaledWidth = state.frames.FrameTable[0].width * scale;
   field.ScaledHeight = state.frames.FrameTable[0].height * scale;
-  field.FieldRect = client;
-  const std::int32_t width = client.right;
+  field.FieldRect = area;
+  const std::int32_t width = area.right - area.left;
 
-  std::uint32_t& girls = state.settings.Girls;
   if (girls > kWalkerSlots) girls = kWalkerSlots;
   if (static_cast<std::int32_t>(girls) * field.ScaledWidth > width) {
     girls = static_cast<std::uint32_t>(width / field.ScaledWidth);
   }
   field.count = girls;
-  field.SpawnY = -field.ScaledHeight;
-  field.ExitY = client.bottom;
+  field.SpawnY = area.top - field.ScaledHeight;
+  field.ExitY = area.bottom;
+}
+
+void PlaceSlots(WalkerField& field, SaverState& state, std::uint32_t first, std::uint32_t count,
+                bool respawn) {
+  // Nobody walks in a field of no lanes, and the lane arithmetic divides by the count.
+  if (field.count == 0) return;
+  if (count == 0) {
+    first = 0;
+    count = kWalkerSlots;
+  }
+  for (std::uint32_t slot = first; slot - first < count && slot < kWalkerSlots; ++slot) {
+    PlaceWalker(field, state.settings, slot, respawn,
+                [&random = state.random] { return random.Draw(); });
+  }
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 }  // namespace
@@ -30,18 +49,39 @@ std::int32_t ImageScale(const SaverSettings& settings) { return settings.ImageSi
 
 void PlaceWalkers(SaverState& state, const Rect& client, std::uint32_t first, std::uint32_t count,
                   int respawn) {
-  if (respawn == 0) SetUpField(state, client);
-  // Nobody walks in a field of no lanes, and the lane arithmetic divides by the count.
-  if (state.field.count == 0) return;
+  if (respawn == 0) {
+    SetUpField(state.field, state, client, state.settings.Girls);
+    state.settings.Girls = state.field.count;
+  }
+  PlaceSlots(state.field, state, first, count, respawn != 0);
+}
 
-  if (count == 0) {
-    first = 0;
-    count = kWalkerSlots;
+void PlaceMonitorWalkers(SaverState& state, std::span<const Rect> monitors) {
+  if (monitors.empty()) return;
+  const std::uint32_t girls = state.settings.Girls;
+  state.moreFields.assign(monitors.size() - 1, WalkerField{});
+  state.field = {};
+  state.perMonitor = true;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    WalkerField& field = FieldAt(state, i);
+    SetUpField(field, state, monitors[i], girls);
+    PlaceSlots(field, state, 0, 0, false);
   }
-  for (std::uint32_t slot = first; slot - first < count && slot < kWalkerSlots; ++slot) {
-    PlaceWalker(state.field, state.settings, slot, respawn != 0,
-                [&random = state.random] { return random.Draw(); });
+  state.settings.Girls = state.field.count;
+}
+
+std::vector<Rect> FieldMonitors(std::span<const Rect> monitors, const Rect& client) {
+  std::vector<Rect> kept;
+  for (const Rect& monitor : monitors) {
+    const Rect cut{std::max(monitor.left, client.left), std::max(monitor.top, client.top),
+                   std::min(monitor.right, client.right), std::min(monitor.bottom, client.bottom)};
+    if (cut.left >= cut.right || cut.top >= cut.bottom) continue;
+    if (std::any_of(kept.begin(), kept.end(), [&](const Rect& k) { return Overlap(k, cut); })) {
+      continue;
+    }
+    kept.push_back(cut);
   }
+  return kept;
 }
 
 }  // namespace tovarin

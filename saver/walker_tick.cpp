@@ -7,11 +7,11 @@ namespace {
 // each action whose row she has reached. The tests run in this order, each on what the one
 // before left, so when one move reaches several rows the last of smile, slip, wind plays and
 // every reached row is used up.
-void AfterMove(SaverState& state, std::uint32_t slot, Canvas& canvas) {
-  WalkerField& field = state.field;
+void AfterMove(SaverState& state, WalkerField& field, std::uint32_t slot, Canvas& canvas) {
   Walker& walker = field.Walkers[slot];
   if (walker.y >= field.ExitY) {
-    PlaceWalkers(state, field.FieldRect, slot, 1, 1);
+    PlaceWalker(field, state.settings, slot, true,
+                [&random = state.random] { return random.Draw(); });
     canvas.WalkerPlaced(slot, walker);
   }
   const auto start = [&](std::int32_t& row, Motion motion) {
@@ -27,12 +27,8 @@ void AfterMove(SaverState& state, std::uint32_t slot, Canvas& canvas) {
   start(walker.windRow, kWind);
 }
 
-}  // namespace
-
-void TickWalkers(SaverState& state, Canvas& canvas) {
-  WalkerField& field = state.field;
+void TickField(SaverState& state, WalkerField& field, Canvas& canvas) {
   const auto& tables = state.tables.MotionTables;
-  canvas.BeginWalkerTick();
   for (std::uint32_t slot = 0; slot < field.count; ++slot) {
     Walker& walker = field.Walkers[slot];
     const MotionTable& table = tables[walker.motion];
@@ -46,7 +42,7 @@ void TickWalkers(SaverState& state, Canvas& canvas) {
     if (row.move == kMoveDown) {
       canvas.EraseStrip({walker.x, walker.y, walker.x + field.ScaledWidth, walker.y + kStepPixels});
       walker.y += kStepPixels;
-      AfterMove(state, slot, canvas);
+      AfterMove(state, field, slot, canvas);
     }
 
     // Only a motion that was already running can reach its end here: an action just started
@@ -58,6 +54,17 @@ void TickWalkers(SaverState& state, Canvas& canvas) {
 
     canvas.DrawFrame(tables[walker.motion][walker.step].frame, walker.x, walker.y,
                      field.ScaledWidth, field.ScaledHeight);
+  }
+}
+
+}  // namespace
+
+void TickWalkers(SaverState& state, Canvas& canvas) {
+  canvas.BeginWalkerTick();
+  for (std::size_t i = 0; i < FieldCount(state); ++i) {
+    WalkerField& field = FieldAt(state, i);
+    if (state.perMonitor) canvas.BeginMonitor(static_cast<std::uint32_t>(i), field.FieldRect);
+    TickField(state, field, canvas);
   }
   canvas.EndWalkerTick();
 }

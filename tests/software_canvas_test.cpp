@@ -87,5 +87,27 @@ TEST_F(TinyFrames, PreviewSquareIsBlackUnderTheIconsTransparentPartsAndScaled) {
   EXPECT_NE(canvas.At(67, 68), 0u) << "outside the square";
 }
 
+TEST_F(TinyFrames, DrawsOnlyInsideTheMonitorUntilTheTickEnds) {
+  SoftwareCanvas canvas(6, 3, frames, icons);
+  canvas.DrawFrame(0, 2, 1, 4, 2);  // lies on no monitor below; must survive the erase
+  canvas.BeginWalkerTick();
+  canvas.BeginMonitor(0, {1, 0, 4, 1});
+  canvas.EraseStrip({0, 0, 6, 3});
+  canvas.DrawFrame(0, 0, 0, 4, 2);
+  canvas.BeginMonitor(1, {4, 0, 9, 1});  // cut to the picture
+  canvas.DrawFrame(0, 2, -1, 4, 2);
+  canvas.BeginMonitor(2, {7, 0, 9, 2});  // wholly outside: nothing drawn
+  canvas.DrawFrame(0, 0, 0, 6, 3);
+  const std::vector<std::uint32_t> row0 = {0, Color(2), Color(3), Color(4), Color(7), Color(8)};
+  const std::vector<std::uint32_t> row1 = {0, 0, Color(1), Color(2), Color(3), Color(4)};
+  for (int x = 0; x < 6; ++x) {
+    EXPECT_EQ(canvas.At(x, 0), row0[x]) << x;
+    EXPECT_EQ(canvas.At(x, 1), row1[x]) << x;
+  }
+  canvas.EndWalkerTick();
+  canvas.DrawFrame(0, 0, 0, 4, 2);
+  EXPECT_EQ(canvas.At(0, 0), Color(1)) << "the whole field again after the tick";
+}
+
 }  // namespace
 }  // namespace tovarin

@@ -215,5 +215,127 @@ TEST(PlaceWalkers, TheLargestFieldNeitherOverflowsNorOverlaps) {
   }
 }
 
+// The fields of a monitor list, each against the single field that PlaceWalkers lays out for a
+// client area of that monitor's size, moved by the monitor's position: the first one seeded
+// as the whole layout is, each next one seeded with what the one before left of the generator.
+TEST(PlaceMonitorWalkers, EachMonitorIsTheSingleFieldOfItsSizeMovedToItsPlace) {
+  const std::vector<Rect> monitors = {{1024, 0, 2304, 1024}, {0, 256, 1024, 1024}};
+  SaverState state = LoadedState([](SaverSettings& s) { s.Girls = 16; });
+  state.random.state = 4321;
+  LayOutSaver(state, false, {0, 0, 2304, 1024}, monitors);
+  ASSERT_TRUE(state.perMonitor);
+  ASSERT_EQ(FieldCount(state), 2u);
+
+  RandomGenerator random{4321};
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const Rect& m = monitors[i];
+    SaverState alone = LoadedState([](SaverSettings& s) { s.Girls = 16; });
+    alone.random = random;
+    PlaceWalkers(alone, {0, 0, m.right - m.left, m.bottom - m.top}, 0, 0, 0);
+    random = alone.random;
+
+    const WalkerField& field = FieldAt(state, i);
+    EXPECT_EQ(field.FieldRect, m);
+    EXPECT_EQ(field.count, alone.field.count) << "monitor " << i;
+    EXPECT_EQ(field.SpawnY, m.top + alone.field.SpawnY);
+    EXPECT_EQ(field.ExitY, m.top + alone.field.ExitY);
+    EXPECT_EQ(field.NeverRow(), m.top + alone.field.NeverRow());
+    for (std::uint32_t slot = 0; slot < kWalkerSlots; ++slot) {
+      Walker moved = alone.field.Walkers[slot];
+      moved.x += m.left;
+      moved.y += m.top;
+      moved.smileRow += m.top;
+      moved.slipRow += m.top;
+      moved.windRow += m.top;
+      EXPECT_EQ(field.Walkers[slot], moved) << "monitor " << i << " slot " << slot;
+    }
+  }
+  EXPECT_EQ(state.random.state, random.state) << "every draw of one monitor before the next";
+  EXPECT_EQ(state.field.count, 16u);
+  EXPECT_EQ(state.moreFields[0].count, 12u);
+}
+
+// Each monitor is capped from the Girls the user asked for, not from the monitor before it.
+TEST(PlaceMonitorWalkers, CapsEveryMonitorFromTheSettingsNotFromTheMonitorBefore) {
+  SaverState state = LoadedState([](SaverSettings& s) { s.Girls = 16; });
+  const std::vector<Rect> monitors = {{0, 0, 640, 480}, {640, 0, 1920, 1024}, {0, 480, 79, 900}};
+  LayOutSaver(state, false, {0, 0, 1920, 1024}, monitors);
+  ASSERT_EQ(FieldCount(state), 3u);
+  EXPECT_EQ(state.field.count, 8u);
+  EXPECT_EQ(state.moreFields[0].count, 16u);
+  EXPECT_EQ(state.moreFields[1].count, 0u) << "narrower than one sprite";
+  EXPECT_EQ(state.settings.Girls, 8u) << "Girls in memory is the first monitor's count";
+  EXPECT_EQ(state.moreFields[1].Walkers[0], Walker{}) << "nobody placed on an empty monitor";
+}
+
+// No list, a list of one monitor covering the client area, and a list of which nothing shows
+// the window all lay out today's single field, with the same draws.
+TEST(LayOutSaver, OneMonitorOrNoneIsTheSingleField) {
+  const Rect client{0, 0, 1280, 1024};
+  SaverState single = LoadedState();
+  single.random.state = 99;
+  PlaceWalkers(single, client, 0, 0, 0);
+
+  const std::vector<std::vector<Rect>> lists = {{}, {client}, {{1280, 0, 2560, 1024}}};
+  for (const std::vector<Rect>& list : lists) {
+    SaverState state = LoadedState();
+    state.random.state = 99;
+    LayOutSaver(state, false, client, list);
+    EXPECT_EQ(state.field.Walkers, single.field.Walkers) << list.size();
+    EXPECT_EQ(state.field.FieldRect, client);
+    EXPECT_EQ(state.field.count, single.field.count);
+    EXPECT_EQ(state.settings.Girls, single.settings.Girls);
+    EXPECT_EQ(state.random.state, single.random.state);
+    EXPECT_TRUE(state.moreFields.empty());
+    EXPECT_EQ(state.perMonitor, list.size() == 1 && list[0] == client);
+  }
+}
+
+TEST(LayOutSaver, ALaterLayoutWithoutMonitorsDropsTheirFields) {
+  SaverState state = LoadedState();
+  LayOutSaver(state, false, {0, 0, 2048, 768},
+              std::vector<Rect>{{0, 0, 1024, 768}, {1024, 0, 2048, 768}});
+  ASSERT_EQ(FieldCount(state), 2u);
+  LayOutSaver(state, false, {0, 0, 800, 600});
+  EXPECT_EQ(FieldCount(state), 1u);
+  EXPECT_FALSE(state.perMonitor);
+  EXPECT_EQ(state.field.FieldRect, (Rect{0, 0, 800, 600}));
+}
+
+TEST(LayOutSaver, ThePreviewStaysOneSquareWhateverTheMonitors) {
+  SaverState state = LoadedState();
+  LayOutSaver(state, true, {0, 0, 100, 75}, std::vector<Rect>{{0, 0, 50, 75}, {50, 0, 100, 75}});
+  EXPECT_EQ(state.preview.PreviewX, 34);
+  EXPECT_EQ(state.preview.PreviewY, 21);
+  EXPECT_FALSE(state.perMonitor);
+}
+
+struct MonitorsCase {
+  const char* name;
+  std::vector<Rect> given;
+  std::vector<Rect> kept;
+};
+
+TEST(FieldMonitors, CutsToTheWindowAndLeavesOutEmptyAndMirroredMonitors) {
+  const Rect client{0, 0, 2000, 1000};
+  const std::vector<MonitorsCase> cases = {
+      {"kept in order",
+       {{1000, 0, 2000, 1000}, {0, 0, 1000, 800}},
+       {{1000, 0, 2000, 1000}, {0, 0, 1000, 800}}},
+      {"cut to the window", {{-500, -10, 700, 1200}}, {{0, 0, 700, 1000}}},
+      {"outside the window", {{2000, 0, 2500, 1000}, {0, 1000, 10, 1010}}, {}},
+      {"no pixels", {{10, 10, 10, 500}, {30, 40, 20, 50}}, {}},
+      {"a mirror of an earlier one",
+       {{0, 0, 1000, 1000}, {0, 0, 1000, 1000}, {999, 0, 2000, 1000}, {1000, 0, 2000, 1000}},
+       {{0, 0, 1000, 1000}, {1000, 0, 2000, 1000}}},
+      {"touching edges do not overlap",
+       {{0, 0, 1000, 500}, {0, 500, 1000, 1000}},
+       {{0, 0, 1000, 500}, {0, 500, 1000, 1000}}},
+  };
+  for (const MonitorsCase& c : cases) {
+    EXPECT_EQ(FieldMonitors(c.given, client), c.kept) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tovarin

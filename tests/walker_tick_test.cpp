@@ -206,5 +206,64 @@ TEST(TickWalkers, SameSeedSettingsAndSizeGiveTheSameAnimation) {
   EXPECT_NE(run(4242), run(4243));
 }
 
+// Operation `op` of a field laid out at the client's top-left, moved to `origin`.
+Operation Moved(Operation op, std::int32_t dx, std::int32_t dy) {
+  switch (op.kind) {
+    case Operation::kErase:
+      return Erase(op.a + dx, op.b + dy, op.c + dx, op.d + dy);
+    case Operation::kDraw:
+      return Draw(op.a, op.b + dx, op.c + dy, op.d, op.e);
+    case Operation::kPlaced:
+      return {Operation::kPlaced, op.a, op.b + dx, op.c + dy};
+    default:
+      return op;
+  }
+}
+
+// Two monitors of different sizes, ticked long enough for many respawns, against two single
+// fields of their sizes that share one generator and take turns in the monitors' order: one
+// bracket a tick, each monitor announced with its rectangle before its own operations, which
+// are those of its single field moved to its place.
+TEST(TickWalkers, EveryMonitorTicksAsItsOwnSingleFieldInOrderInOneBracket) {
+  const std::vector<Rect> monitors = {{1024, 0, 2304, 1024}, {0, 256, 1024, 1024}};
+  const auto adjust = [](SaverSettings& s) { s.Girls = 16; };
+  SaverState state = LoadedState(adjust);
+  state.random.state = 777;
+  LayOutSaver(state, false, {0, 0, 2304, 1024}, monitors);
+
+  std::vector<SaverState> alone;
+  RandomGenerator shared{777};
+  for (const Rect& m : monitors) {
+    alone.push_back(LoadedState(adjust));
+    alone.back().random = shared;
+    PlaceWalkers(alone.back(), {0, 0, m.right - m.left, m.bottom - m.top}, 0, 0, 0);
+    shared = alone.back().random;
+  }
+
+  int respawns = 0;
+  for (int tick = 0; tick < 1500; ++tick) {
+    RecordingCanvas canvas;
+    TickWalkers(state, canvas);
+    std::vector<Operation> expected = {{Operation::kBegin}};
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+      const Rect& m = monitors[i];
+      expected.push_back(
+          {Operation::kMonitor, static_cast<std::int32_t>(i), m.left, m.top, m.right, m.bottom});
+      alone[i].random = shared;
+      RecordingCanvas single;
+      TickWalkers(alone[i], single);
+      shared = alone[i].random;
+      for (const Operation& op : single.Drawing()) {
+        expected.push_back(Moved(op, m.left, m.top));
+        respawns += op.kind == Operation::kPlaced;
+      }
+    }
+    expected.push_back({Operation::kEnd});
+    ASSERT_EQ(canvas.ops, expected) << "tick " << tick + 1;
+  }
+  EXPECT_GT(respawns, 100) << "the run is long enough to bring walkers back on both monitors";
+  EXPECT_EQ(state.random.state, shared.state);
+}
+
 }  // namespace
 }  // namespace tovarin

@@ -19,6 +19,8 @@ std::string ToString(const Operation& op) {
       return "icon " + n(op.a) + " " + n(op.b) + " " + n(op.c) + " " + n(op.d);
     case Operation::kPlaced:
       return "placed " + n(op.a) + " " + n(op.b) + " " + n(op.c);
+    case Operation::kMonitor:
+      return "monitor " + n(op.a) + " " + n(op.b) + " " + n(op.c) + " " + n(op.d) + " " + n(op.e);
   }
   return "?";
 }

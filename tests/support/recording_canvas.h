@@ -10,9 +10,10 @@
 namespace tovarin::testing {
 
 struct Operation {
-  enum Kind { kBegin, kErase, kDraw, kEnd, kIcon, kPlaced } kind;
+  enum Kind { kBegin, kErase, kDraw, kEnd, kIcon, kPlaced, kMonitor } kind;
   std::int32_t a = 0, b = 0, c = 0, d = 0, e = 0;  // erase: l t r b; draw: frame x y w h;
-                                                   // icon: index x y s; placed: slot x y
+                                                   // icon: index x y s; placed: slot x y;
+                                                   // monitor: index l t r b
   friend bool operator==(const Operation&, const Operation&) = default;
 };
 
@@ -33,6 +34,10 @@ class RecordingCanvas : public Canvas {
 
   void BeginWalkerTick() override { ops.push_back({Operation::kBegin}); }
   void EndWalkerTick() override { ops.push_back({Operation::kEnd}); }
+  void BeginMonitor(std::uint32_t index, const Rect& m) override {
+    ops.push_back(
+        {Operation::kMonitor, static_cast<std::int32_t>(index), m.left, m.top, m.right, m.bottom});
+  }
   void EraseStrip(const Rect& r) override {
     ops.push_back(Erase(r.left, r.top, r.right, r.bottom));
   }
