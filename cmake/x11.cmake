@@ -35,11 +35,13 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# The option table, the override store, the tick schedule and tovarin.xml against the table.
+# The option table, the override store, the tick schedule, and tovarin.xml, --help and the
+# manual page against the table.
 add_executable(tovarin_x11_tests tests/x11/x11_options_test.cpp)
 target_include_directories(tovarin_x11_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(tovarin_x11_tests
-                           PRIVATE TOVARIN_XML_PATH="${PROJECT_SOURCE_DIR}/resources/tovarin.xml")
+                           PRIVATE TOVARIN_XML_PATH="${PROJECT_SOURCE_DIR}/resources/tovarin.xml"
+                                   TOVARIN_MAN_PATH="${PROJECT_SOURCE_DIR}/resources/tovarin.6x")
 target_link_libraries(tovarin_x11_tests PRIVATE tovarin_x11_options tovarin_embedded_resources
                       GTest::gtest_main tovarin_warnings)
 gtest_discover_tests(tovarin_x11_tests TEST_PREFIX x11_ DISCOVERY_TIMEOUT 60)

@@ -1,7 +1,9 @@
 // tovarin: the saver for X11, as an XScreenSaver hack (-root, -window-id) or in a window of
 // its own (-window). One process lays out one field in one window and ticks it once a Speed
 // period on the monotonic clock until it is told to stop: SIGTERM or SIGINT, or in its own
-// window a key press or the window manager's close.
+// window a key press or the window manager's close. Like every hack it ends a stop signal by
+// dying of it after its clean-up, and it ends quietly with status 0 when the window it draws
+// on goes away.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -32,11 +35,24 @@ namespace {
 constexpr std::int32_t kDefaultWindowWidth = 1024;
 constexpr std::int32_t kDefaultWindowHeight = 768;
 
-// Written by the signal handler, read by the main loop: the handler does nothing else.
+// Stop signals. Until the main loop runs, a stop signal ends the process at once by its
+// default action, so that no blocking call of the start-up (a slow settings file, a server
+// that does not answer) can make it deaf; from then on the handler only writes the signal
+// to a pipe that the loop polls, and the process dies of the first signal after its
+// clean-up. The handler's state is set only by the main thread outside the handler.
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t loopRunning = 0;
+volatile sig_atomic_t stopSignal = 0;
 
-void OnStopSignal(int) {
+void OnStopSignal(int signal) {
+  if (loopRunning == 0) {
+    // The signal stays blocked until this handler returns, and is then taken by default.
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+    return;
+  }
   const int saved = errno;
+  if (stopSignal == 0) stopSignal = signal;
   const char byte = 1;
   [[maybe_unused]] const ssize_t wrote = write(signalPipe[1], &byte, 1);
   errno = saved;
@@ -47,8 +63,64 @@ bool InstallStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGINT);
   action.sa_flags = SA_RESTART;
   return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+// Dies of the stop signal that ended the run, as its parent expects of a hack.
+void DieOfStopSignal() {
+  const int signal = stopSignal;
+  if (signal == 0) return;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
+
+// X errors, noted by the handler for the main loop: Xlib's own handler would print several
+// lines and exit with status 1, but a window that its owner destroys while we draw on it
+// is the normal end of a preview. The handler makes no requests.
+Window targetWindow = None;
+bool targetLost = false;       // an error naming the target window
+bool windowErrorSeen = false;  // BadDrawable, BadWindow or BadMatch naming something else
+bool otherErrorSeen = false;
+char errorLine[256] = "";  // the first error that was not about the target window
+
+int OnXError(Display* display, XErrorEvent* error) {
+  const bool windowError = error->error_code == BadDrawable || error->error_code == BadWindow ||
+                           error->error_code == BadMatch;
+  if (windowError && error->resourceid == targetWindow) {
+    targetLost = true;
+    return 0;
+  }
+  if (!windowErrorSeen && !otherErrorSeen) {
+    char text[128] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::snprintf(errorLine, sizeof errorLine,
+                  "X error: %s (request %u.%u, resource 0x%lx, serial %lu)", text,
+                  unsigned{error->request_code}, unsigned{error->minor_code}, error->resourceid,
+                  error->serial);
+  }
+  (windowError ? windowErrorSeen : otherErrorSeen) = true;
+  return 0;
+}
+
+// A lost connection cannot be recovered from: one line, and status 1. Nothing is left
+// behind: the shared memory was marked for removal when it was made.
+const char* displayName = "";
+int OnXIOError(Display*) {
+  std::fprintf(stderr, "tovarin: lost the connection to the X server %s\n", displayName);
+  std::fflush(stdout);
+  _exit(1);
 }
 
 std::int64_t MonotonicNs() {
@@ -80,9 +152,21 @@ struct UsageFailure {
 
 Window CreateOwnWindow(Display* display, const X11Options& options, Atom deleteWindow) {
   const int screen = DefaultScreen(display);
-  const std::int32_t width = options.windowWidth > 0 ? options.windowWidth : kDefaultWindowWidth;
-  const std::int32_t height =
-      options.windowHeight > 0 ? options.windowHeight : kDefaultWindowHeight;
+  std::int32_t width = kDefaultWindowWidth, height = kDefaultWindowHeight;
+  if (options.windowWidth > 0) {
+    width = options.windowWidth;
+    height = options.windowHeight;
+  } else {
+    // The default keeps its 4:3 shape and fits nine tenths of the screen, leaving room for
+    // the window manager's frame and panels.
+    const std::int64_t roomWidth = DisplayWidth(display, screen) * 9 / 10;
+    const std::int64_t roomHeight = DisplayHeight(display, screen) * 9 / 10;
+    if (width > roomWidth || height > roomHeight) {
+      const std::int64_t side = std::min(roomWidth * 3, roomHeight * 4);  // 12ths of 4:3
+      width = static_cast<std::int32_t>(std::max<std::int64_t>(side / 3, 1));
+      height = static_cast<std::int32_t>(std::max<std::int64_t>(side / 4, 1));
+    }
+  }
   XSetWindowAttributes attributes{};
   attributes.background_pixel = BlackPixel(display, screen);
   attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask;
@@ -153,26 +237,41 @@ struct CloseDisplay {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
 
-int Run(X11Options& options) {
-  // First of all, so that a stop asked for during start-up is seen by the loop.
-  if (!InstallStopSignals()) {
-    std::perror("tovarin: signals");
-    return 1;
+std::int64_t ProcessCpuNs() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Why XOpenDisplay failed, in one line.
+std::string NoDisplayMessage(const X11Options& options) {
+  const char* environment = std::getenv("DISPLAY");
+  if (options.display.empty() && (environment == nullptr || *environment == '\0')) {
+    return "no display: DISPLAY is not set and no -display was given";
   }
+  return std::string("cannot reach the X server of display '") +
+         XDisplayName(options.display.empty() ? nullptr : options.display.c_str()) +
+         "' (is it running, and may this user connect to it?)";
+}
+
+int Run(X11Options& options) {
   Display* display = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
   if (display == nullptr) {
-    std::fprintf(stderr, "tovarin: cannot open display '%s'\n",
-                 XDisplayName(options.display.empty() ? nullptr : options.display.c_str()));
+    std::fprintf(stderr, "tovarin: %s\n", NoDisplayMessage(options).c_str());
     return 1;
   }
   // Closed last, also when a bad value is found after opening it.
   const std::unique_ptr<Display, CloseDisplay> connection(display);
+  displayName = DisplayString(display);
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIOError);
   if (!options.color.empty()) SetColorOverride(options, ResolveColor(display, options.color));
 
   const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   const bool own = options.mode == X11Mode::kWindow;
   const Window window =
       own ? CreateOwnWindow(display, options, deleteWindow) : TargetWindow(display, options);
+  targetWindow = window;
   XWindowAttributes attributes;
   if (!QueryWindow(display, window, attributes)) {
     char id[32];
@@ -182,9 +281,13 @@ int Run(X11Options& options) {
   }
   if (!own) XSelectInput(display, window, ExposureMask | StructureNotifyMask);
 
-  // A new saver window's creation: settings, tables, frames, recolouring.
+  // A new saver window's creation: settings, tables, frames, recolouring. Under XScreenSaver
+  // its settings panel builds the command line, so the options over the defaults are all
+  // there is to it, and a settings file left from -window runs must not change the picture.
   SaverState state;
-  const std::string path = FileSettingsStore::DefaultPath();
+  const std::string path = UsesSettingsFile(options, std::getenv("XSCREENSAVER_WINDOW"))
+                               ? FileSettingsStore::DefaultPath()
+                               : std::string();
   std::unique_ptr<SettingsStore> file;
   if (path.empty()) {
     file = std::make_unique<MemorySettingsStore>();
@@ -196,9 +299,11 @@ int Run(X11Options& options) {
   const SaverSettings settings = state.settings;  // before the field caps Girls in memory
   const PreviewIconImages icons = LoadPreviewIconImages();
   auto drawing =
-      std::make_unique<X11Canvas>(display, window, state.frames, icons, ImageScale(settings),
-                                  PreviewIconSize(settings), !options.noShm);
+      std::make_unique<X11Canvas>(display, window, attributes, state.frames, icons,
+                                  ImageScale(settings), PreviewIconSize(settings), !options.noShm);
   X11Canvas& canvas = *drawing;
+  std::unique_ptr<X11FpsOverlay> fps;
+  if (options.fps) fps = std::make_unique<X11FpsOverlay>(display, window, attributes);
   const std::int64_t period = TickPeriodNs(settings.Speed);
 
   std::int32_t width = attributes.width, height = attributes.height;
@@ -214,11 +319,12 @@ int Run(X11Options& options) {
     XSync(display, False);
     std::printf(
         "tovarin: window 0x%lx size %dx%d ticks %llu draws %llu shm %d ready-ns %lld "
-        "first-frame-ns %lld started-ns %lld report-ns %lld\n",
+        "first-frame-ns %lld started-ns %lld report-ns %lld fps-box %dx%d\n",
         window, width, height, static_cast<unsigned long long>(ticks),
         static_cast<unsigned long long>(canvas.draws()), canvas.shared() ? 1 : 0,
         static_cast<long long>(readyNs), static_cast<long long>(firstFrameNs),
-        static_cast<long long>(startedNs), static_cast<long long>(MonotonicNs()));
+        static_cast<long long>(startedNs), static_cast<long long>(MonotonicNs()),
+        fps ? fps->width() : 0, fps ? fps->height() : 0);
     std::fflush(stdout);
   };
   const auto startTicking = [&] {
@@ -227,6 +333,7 @@ int Run(X11Options& options) {
     startedNs = MonotonicNs();
     deadline = startedNs + period;
     if (readyNs == 0) readyNs = startedNs;
+    if (fps) fps->Restart(startedNs, ProcessCpuNs());
     if (options.ticks && *options.ticks == 0) {
       ticking = false;
       report();
@@ -251,9 +358,26 @@ int Run(X11Options& options) {
   };
   layOut();
 
+  // From here on the loop sees stop signals through the pipe.
+  loopRunning = 1;
   bool running = true;
+  int status = 0;
   const int serverFd = ConnectionNumber(display);
+  // Ends the run when the X error handler saw something: quietly when the window is gone,
+  // with one line and status 1 for anything else.
+  const auto checkErrors = [&] {
+    if (!targetLost && !windowErrorSeen && !otherErrorSeen) return;
+    XWindowAttributes still;
+    if (targetLost || (!otherErrorSeen && !QueryWindow(display, window, still))) {
+      running = false;
+      return;
+    }
+    std::fprintf(stderr, "tovarin: %s\n", errorLine);
+    status = 1;
+    running = false;
+  };
   while (running) {
+    checkErrors();
     while (running && XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
@@ -308,6 +432,7 @@ int Run(X11Options& options) {
         TickWalkers(state, canvas);
       }
       ++ticks;
+      if (fps) fps->Frame(MonotonicNs(), ProcessCpuNs(), height);
       if (firstFrameNs == 0) {
         XSync(display, False);
         firstFrameNs = MonotonicNs();
@@ -339,11 +464,13 @@ int Run(X11Options& options) {
   }
 
   // The window may be gone already (its owner destroys it before stopping the saver), so
-  // the clean-up ignores errors.
+  // the clean-up ignores errors. Detaching the shared memory syncs with the server.
   XSetErrorHandler(NoteLookupError);
+  fps.reset();
   drawing.reset();
   if (own) XDestroyWindow(display, window);
-  return 0;
+  XSync(display, False);
+  return status;
 }
 
 }  // namespace
@@ -351,13 +478,20 @@ int Run(X11Options& options) {
 
 int main(int argc, char** argv) {
   using namespace tovarin;
+  // First of all, so that a stop signal is never ignored.
+  if (!InstallStopSignals()) {
+    std::perror("tovarin: signals");
+    return 1;
+  }
   try {
     X11Options options = ParseX11Options(std::vector<std::string_view>(argv + 1, argv + argc));
     if (options.help) {
       std::fputs(X11Usage().c_str(), stdout);
       return 0;
     }
-    return Run(options);
+    const int status = Run(options);
+    DieOfStopSignal();
+    return status;
   } catch (const X11UsageError& error) {
     std::fprintf(stderr, "tovarin: %s\n", error.message.c_str());
     return 2;

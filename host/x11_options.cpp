@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 namespace tovarin {
@@ -127,6 +128,10 @@ X11Options ParseX11Options(const std::vector<std::string_view>& args) {
       options.ticks = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
     } else if (*name == "no-throttle") {
       options.noThrottle = true;
+    } else if (*name == "fps") {
+      options.fps = true;
+    } else if (*name == "no-fps") {
+      options.fps = false;
     } else if (*name == "no-shm") {
       options.noShm = true;
     } else if (*name == "help" || *name == "h") {
@@ -157,19 +162,51 @@ X11Options ParseX11Options(const std::vector<std::string_view>& args) {
   return options;
 }
 
+std::string X11OptionDefaultText(const X11Option& option) {
+  const std::uint32_t value = X11OptionDefault(option);
+  switch (option.kind) {
+    case X11OptionKind::kNumber:
+      return std::to_string(value);
+    case X11OptionKind::kColor: {
+      char text[8];
+      std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(value & 0xFFFFFF));
+      return text;
+    }
+    case X11OptionKind::kFlag:
+      break;
+  }
+  return value != 0 ? "on" : "off";
+}
+
+bool UsesSettingsFile(const X11Options& options, const char* screenSaverWindow) {
+  switch (options.mode) {
+    case X11Mode::kWindow:
+      return true;
+    case X11Mode::kRoot:
+      return screenSaverWindow == nullptr || *screenSaverWindow == '\0';
+    case X11Mode::kWindowId:
+      break;
+  }
+  return false;
+}
+
 std::string X11Usage() {
   std::string text =
       "usage: tovarin [-window | -root | -window-id ID] [-preview] [options]\n"
       "  -window              draw in a window of its own (the default); a key closes it\n"
       "  -root                draw on the virtual root ($XSCREENSAVER_WINDOW or the root)\n"
       "  -window-id ID        draw on window ID (decimal or 0x hex)\n"
-      "  -preview             play the preview icon sequence instead of the walkers\n"
+      "  -preview             play the preview face instead of the walkers\n"
       "  -display NAME        the X display to use\n"
-      "  -geometry WxH        the size of the own window\n"
-      "  -seed S              the random state right after seeding (default: from the clock)\n";
+      "  -geometry WxH        the size of the own window (default: 1024x768, or smaller to fit "
+      "the screen)\n"
+      "  -seed S              the random state right after seeding, 0 to 4294967295 (default: "
+      "from the clock)\n"
+      "  -fps, -no-fps        show the frame rate and CPU load in a corner (default off)\n"
+      "  -help                print this text\n";
   for (const X11Option& option : kX11Options) {
     std::string form = std::string("  -") + option.name;
-    std::string what = option.label;
+    std::string what = option.help;
     switch (option.kind) {
       case X11OptionKind::kNumber:
         form += " N";
@@ -177,18 +214,20 @@ std::string X11Usage() {
         break;
       case X11OptionKind::kColor:
         form += " COLOUR";
-        what += ": #RRGGBB or an X colour name";
         break;
       case X11OptionKind::kFlag:
         form += ", -no-" + std::string(option.name);
         break;
     }
+    what += " (default " + X11OptionDefaultText(option) + ")";
     form.resize(std::max<std::size_t>(form.size() + 1, 23), ' ');
     text += form + what + "\n";
   }
   text +=
-      "Options override the settings file ($XDG_CONFIG_HOME/tovarin/settings), which is left "
-      "as it is.\n"
+      "In a window of its own the settings file ($XDG_CONFIG_HOME/tovarin/settings) holds the\n"
+      "settings and options override it for the run, leaving it as it is. Under XScreenSaver\n"
+      "(-window-id, or -root with XSCREENSAVER_WINDOW set) the options over the defaults are\n"
+      "the whole configuration and the file is neither read nor written.\n"
       "Every option may also be spelled with two dashes.\n"
       "For tests and measurements:\n"
       "  -ticks N             after N ticks from each layout, stop ticking, keep the picture "

@@ -28,23 +28,36 @@ struct X11Option {
   const char* name;     // without dashes: -name and --name both work
   const char* setting;  // the stored setting's name in kOptionSettings
   X11OptionKind kind;
-  std::uint32_t low;  // kNumber: the accepted range, also the slider's ends
+  std::uint32_t low;  // kNumber: the range the command line accepts
   std::uint32_t high;
-  const char* label;  // the settings dialog's text for it
-  const char* lowLabel;
-  const char* highLabel;
+  // kNumber: the settings panel's slider, a range a person picks from by dragging; with
+  // `inverted` its right end is `sliderLow` (for a period: right is faster).
+  std::uint32_t sliderLow;
+  std::uint32_t sliderHigh;
+  bool inverted;
+  const char* label;      // the settings panel's text for it
+  const char* lowLabel;   // the slider's left end
+  const char* highLabel;  // the slider's right end
+  const char* help;       // what --help and the manual say it does
 };
 
 inline constexpr std::array<X11Option, 8> kX11Options{{
-    {"speed", "Speed", X11OptionKind::kNumber, 0, 30000, "Step period (milliseconds)", "Fast",
-     "Slow"},
-    {"count", "Girls", X11OptionKind::kNumber, 1, 16, "Number of walkers", "One", "Sixteen"},
-    {"color", "ColorSkirtR", X11OptionKind::kColor, 0, 0, "Uniform colour", nullptr, nullptr},
-    {"hosiery", "ColorMode", X11OptionKind::kFlag, 0, 0, "Hosiery", nullptr, nullptr},
-    {"large", "ImageSize", X11OptionKind::kFlag, 0, 0, "Large images", nullptr, nullptr},
-    {"smile", "ActionSmile", X11OptionKind::kFlag, 0, 0, "Smile", nullptr, nullptr},
-    {"slip", "ActionSlip", X11OptionKind::kFlag, 0, 0, "Slip and sit down", nullptr, nullptr},
-    {"wind", "ActionWind", X11OptionKind::kFlag, 0, 0, "Wind", nullptr, nullptr},
+    {"speed", "Speed", X11OptionKind::kNumber, 0, 30000, 10, 1000, true, "Walking speed", "Slow",
+     "Fast", "the step period in milliseconds: smaller is faster"},
+    {"count", "Girls", X11OptionKind::kNumber, 1, 16, 1, 16, false, "Number of walkers", "One",
+     "Sixteen", "how many walk at once (fewer when the screen is too narrow)"},
+    {"color", "ColorSkirtR", X11OptionKind::kColor, 0, 0, 0, 0, false, "Uniform colour", nullptr,
+     nullptr, "the uniform colour: #RRGGBB or an X colour name"},
+    {"hosiery", "ColorMode", X11OptionKind::kFlag, 0, 0, 0, 0, false, "Hosiery", nullptr, nullptr,
+     "dark stockings and socks"},
+    {"large", "ImageSize", X11OptionKind::kFlag, 0, 0, 0, 0, false, "Large images", nullptr,
+     nullptr, "draw the walkers at twice their size"},
+    {"smile", "ActionSmile", X11OptionKind::kFlag, 0, 0, 0, 0, false, "Smile", nullptr, nullptr,
+     "a walker may stop and smile"},
+    {"slip", "ActionSlip", X11OptionKind::kFlag, 0, 0, 0, 0, false, "Slip and sit down", nullptr,
+     nullptr, "a walker may slip and sit down"},
+    {"wind", "ActionWind", X11OptionKind::kFlag, 0, 0, 0, 0, false, "Wind", nullptr, nullptr,
+     "the wind may catch a skirt, which she holds down"},
 }};
 
 // The stored default of an option's setting (for the colour, the composed default uniform
@@ -65,6 +78,7 @@ struct X11Options {
   std::int32_t windowWidth = 0;       // -geometry WxH of the own window; 0: the default size
   std::int32_t windowHeight = 0;      //
   std::optional<std::uint32_t> seed;  // the generator state right after seeding
+  bool fps = false;                   // -fps: frame rate and CPU load in a corner
   std::string color;                  // -color as given, resolved by the caller
   // Setting name -> value, from the options that stand for settings.
   std::map<std::string, std::uint32_t, std::less<>> overrides;
@@ -92,8 +106,18 @@ std::optional<std::uint64_t> ParseWindowId(std::string_view text);
 // Adds the uniform colour 0xRRGGBB to the overrides as its three stored components.
 void SetColorOverride(X11Options& options, std::uint32_t rgb);
 
-// The usage text, one option a line.
+// The usage text, one option a line; every option that stands for a setting ends its line
+// with its range and "(default ...)".
 std::string X11Usage();
+
+// "(default ...)" text of an option: the number, "on"/"off", or #RRGGBB.
+std::string X11OptionDefaultText(const X11Option& option);
+
+// Under XScreenSaver (-window-id, or -root with XSCREENSAVER_WINDOW set, the value of which
+// is `screenSaverWindow`, null when unset) the command line over the defaults is the whole
+// configuration and the settings file is not used; in a window of its own, or on a root
+// that XScreenSaver did not hand over, the settings file is the store.
+bool UsesSettingsFile(const X11Options& options, const char* screenSaverWindow);
 
 // The settings file seen through the command line: a value given as an option is read as
 // that value, every other value as stored. A missing or unreadable stored value is still

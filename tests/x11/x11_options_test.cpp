@@ -9,6 +9,10 @@
 
 #include "settings/memory_store.h"
 
+#ifndef TOVARIN_MAN_PATH
+#error TOVARIN_MAN_PATH must name the manual page
+#endif
+
 namespace tovarin {
 namespace {
 
@@ -54,14 +58,15 @@ TEST(X11Options, ParsesModesAndSettings) {
 
 TEST(X11Options, ColourAndTestOptions) {
   X11Options options = Parse({"-color", "#12aBFf", "-seed", "4294967295", "-ticks", "0", "-preview",
-                              "-no-shm", "--no-throttle", "-geometry", "640x480"});
+                              "-no-shm", "--no-throttle", "-geometry", "640x480", "-fps"});
   ASSERT_EQ(options.color, "#12aBFf");
   SetColorOverride(options, *ParseHexColor(options.color));
   EXPECT_EQ(options.overrides,
             (Overrides{{"ColorSkirtR", 0x12}, {"ColorSkirtG", 0xAB}, {"ColorSkirtB", 0xFF}}));
   EXPECT_EQ(options.seed, 4294967295u);
   EXPECT_EQ(options.ticks, 0u);
-  EXPECT_TRUE(options.preview && options.noShm && options.noThrottle);
+  EXPECT_TRUE(options.preview && options.noShm && options.noThrottle && options.fps);
+  EXPECT_FALSE(Parse({"-fps", "--no-fps"}).fps);
   EXPECT_EQ(options.windowWidth, 640);
   EXPECT_EQ(options.windowHeight, 480);
   // Only #RRGGBB is taken here; names and other forms go to the X server.
@@ -109,16 +114,22 @@ TEST(X11Options, BadOptionsNameWhatIsWrong) {
   }
 }
 
-TEST(X11Options, UsageListsEveryOption) {
-  const std::string usage = X11Usage();
-  for (const X11Option& option : kX11Options) {
-    EXPECT_NE(usage.find(std::string("-") + option.name + " "), std::string::npos) << option.name;
-    if (option.kind == X11OptionKind::kFlag) {
-      EXPECT_NE(usage.find(std::string("-no-") + option.name), std::string::npos);
-    }
-  }
-  for (const char* name : {"-ticks", "-no-throttle", "-no-shm", "-seed", "-window-id"}) {
-    EXPECT_NE(usage.find(name), std::string::npos) << name;
+// Only a window of its own, or a root that XScreenSaver did not hand over, uses the file.
+TEST(X11Options, SettingsFileOnlyOutsideXScreenSaver) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* screenSaverWindow;
+    bool usesFile;
+  };
+  const Case cases[] = {
+      {{"-window"}, nullptr, true},   {{"-window"}, "0x200007", true},
+      {{"-root"}, nullptr, true},     {{"-root"}, "", true},
+      {{"-root"}, "0x200007", false}, {{"-window-id", "0x200007"}, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UsesSettingsFile(Parse(c.args), c.screenSaverWindow), c.usesFile)
+        << c.args[0]
+        << " XSCREENSAVER_WINDOW=" << (c.screenSaverWindow ? c.screenSaverWindow : "-");
   }
 }
 
@@ -172,12 +183,16 @@ TEST(TickSchedule, KeepsItsPhaseAndSkipsMissedTicks) {
 // tovarin.xml is what XScreenSaver's settings dialog turns into a command line; every
 // control must be an option of the table with the same range and default, and every
 // option of the table must have its control.
-TEST(XScreenSaverSettingsFile, AgreesWithTheOptionTable) {
-  std::ifstream file(TOVARIN_XML_PATH);
-  ASSERT_TRUE(file) << TOVARIN_XML_PATH;
+std::string ReadText(const char* path) {
+  std::ifstream file(path);
+  EXPECT_TRUE(file) << path;
   std::stringstream buffer;
   buffer << file.rdbuf();
-  const std::string xml = buffer.str();
+  return buffer.str();
+}
+
+TEST(XScreenSaverSettingsFile, AgreesWithTheOptionTable) {
+  const std::string xml = ReadText(TOVARIN_XML_PATH);
 
   std::map<std::string, std::map<std::string, std::string>> controls;  // id -> attributes
   std::map<std::string, std::string> tags;                             // id -> element
@@ -215,13 +230,20 @@ TEST(XScreenSaverSettingsFile, AgreesWithTheOptionTable) {
         EXPECT_EQ(tags[option.name], "number");
         EXPECT_EQ(attributes["type"], "slider");
         EXPECT_EQ(attributes["arg"], dash + " %");
-        EXPECT_EQ(attributes["low"], std::to_string(option.low));
-        EXPECT_EQ(attributes["high"], std::to_string(option.high));
+        // The slider's ends lie within what the command line takes.
+        EXPECT_LE(option.low, option.sliderLow);
+        EXPECT_LT(option.sliderLow, option.sliderHigh);
+        EXPECT_LE(option.sliderHigh, option.high);
+        EXPECT_EQ(attributes["low"], std::to_string(option.sliderLow));
+        EXPECT_EQ(attributes["high"], std::to_string(option.sliderHigh));
         EXPECT_EQ(attributes["default"], std::to_string(X11OptionDefault(option)));
+        EXPECT_LE(option.sliderLow, X11OptionDefault(option));
+        EXPECT_LE(X11OptionDefault(option), option.sliderHigh);
+        EXPECT_EQ(attributes["convert"], option.inverted ? "invert" : "");
         EXPECT_EQ(attributes["_low-label"], option.lowLabel);
         EXPECT_EQ(attributes["_high-label"], option.highLabel);
         argv.push_back(dash);
-        argv.push_back(std::to_string(option.high));
+        argv.push_back(std::to_string(option.sliderHigh));
         break;
       case X11OptionKind::kColor:
         EXPECT_EQ(tags[option.name], "string");
@@ -245,16 +267,124 @@ TEST(XScreenSaverSettingsFile, AgreesWithTheOptionTable) {
     }
     controls.erase(option.name);
   }
+  // XScreenSaver's usual frame-rate check box.
+  ASSERT_TRUE(controls.contains("showfps"));
+  EXPECT_EQ(tags["showfps"], "boolean");
+  EXPECT_EQ(controls["showfps"]["_label"], "Show frame rate");
+  EXPECT_EQ(controls["showfps"]["arg-set"], "-fps");
+  argv.push_back("-fps");
+  controls.erase("showfps");
   for (const auto& [id, attributes] : controls) ADD_FAILURE() << "no option for control " << id;
 
   // And the program takes that command line, each setting away from its default.
   const std::vector<std::string_view> args(argv.begin(), argv.end());
   X11Options options = ParseX11Options(args);
   EXPECT_EQ(options.mode, X11Mode::kRoot);
+  EXPECT_TRUE(options.fps);
   SetColorOverride(options, *ParseHexColor(options.color));
   for (const OptionSetting& setting : kOptionSettings) {
     ASSERT_TRUE(options.overrides.contains(setting.name)) << setting.name;
     EXPECT_NE(options.overrides[setting.name], setting.defaultValue) << setting.name;
+  }
+}
+
+// Option name (as spelled after the dash, "no-" forms folded into their option) -> the text
+// that describes it, from --help: one option a line, "  -name ...".
+std::map<std::string, std::string> UsageEntries(const std::string& usage) {
+  std::map<std::string, std::string> entries;
+  const std::regex line(R"(^  -([a-z][-a-z]*)[ ,](.*)$)", std::regex::multiline);
+  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    EXPECT_FALSE(entries.contains((*it)[1])) << "listed twice: " << (*it)[1];
+    entries[(*it)[1]] = (*it)[2];
+  }
+  return entries;
+}
+
+// The same from the manual page: each option is a ".TP" paragraph whose tag line starts
+// ".B \-name", its text running to the next paragraph or section.
+std::map<std::string, std::string> ManualEntries(const std::string& manual) {
+  std::map<std::string, std::string> entries;
+  std::istringstream lines(manual);
+  std::string line, current;
+  bool tag = false;
+  const std::regex option(R"(^\.B \\-([a-z]+(?:\\-[a-z]+)*)(.*)$)");
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (line.rfind(".TP", 0) == 0) {
+      tag = true;
+      current.clear();
+    } else if (tag && std::regex_match(line, match, option)) {
+      tag = false;
+      current = std::regex_replace(match[1].str(), std::regex(R"(\\-)"), "-");
+      EXPECT_FALSE(entries.contains(current)) << "described twice: " << current;
+      entries[current] = match[2];
+    } else if (line.rfind(".SH", 0) == 0 || line.rfind(".PP", 0) == 0) {
+      tag = false;
+      current.clear();
+    } else {
+      tag = false;
+      if (!current.empty()) entries[current] += " " + line;
+    }
+  }
+  for (auto& [name, text] : entries) {
+    // Font changes and escaped dashes aside, as a reader sees it.
+    text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  }
+  return entries;
+}
+
+// --help and the manual page describe the same options, and every option that stands for a
+// setting with the same range and default as the table that the parser and tovarin.xml
+// follow.
+TEST(Documentation, UsageAndManualAgreeWithTheOptionTable) {
+  const std::map<std::string, std::string> usage = UsageEntries(X11Usage());
+  const std::map<std::string, std::string> manual = ManualEntries(ReadText(TOVARIN_MAN_PATH));
+  std::vector<std::string> usageNames, manualNames;
+  for (const auto& entry : usage) usageNames.push_back(entry.first);
+  for (const auto& entry : manual) manualNames.push_back(entry.first);
+  EXPECT_EQ(usageNames, manualNames);
+
+  // Every option the parser takes is among them (each name parses on its own or with a value).
+  for (const std::string& name : usageNames) {
+    const std::string dash = "-" + name;
+    bool parses = false;
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{dash}, {dash, "7"}, {dash, "0x2a"}, {dash, "64x48"}}) {
+      try {
+        Parse(args);
+        parses = true;
+      } catch (const X11UsageError&) {
+      }
+    }
+    EXPECT_TRUE(parses) << dash << " is documented but not taken";
+  }
+
+  for (const X11Option& option : kX11Options) {
+    SCOPED_TRACE(option.name);
+    std::string wanted = "(default " + X11OptionDefaultText(option) + ")";
+    if (option.kind == X11OptionKind::kNumber) {
+      wanted = std::to_string(option.low) + " to " + std::to_string(option.high);
+      for (const auto* entries : {&usage, &manual}) {
+        ASSERT_TRUE(entries->contains(option.name));
+        EXPECT_NE(entries->at(option.name).find(wanted), std::string::npos)
+            << entries->at(option.name);
+      }
+      wanted = "(default " + X11OptionDefaultText(option) + ")";
+    }
+    if (option.kind == X11OptionKind::kFlag) wanted = "-no-" + std::string(option.name);
+    for (const auto* entries : {&usage, &manual}) {
+      ASSERT_TRUE(entries->contains(option.name));
+      EXPECT_NE(entries->at(option.name).find(wanted), std::string::npos)
+          << entries->at(option.name);
+    }
+    wanted = "(default " + X11OptionDefaultText(option) + ")";
+    for (const auto* entries : {&usage, &manual}) {
+      ASSERT_TRUE(entries->contains(option.name));
+      EXPECT_NE(entries->at(option.name).find(wanted), std::string::npos)
+          << entries->at(option.name);
+    }
   }
 }
 

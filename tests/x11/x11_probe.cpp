@@ -232,7 +232,8 @@ int Measure(int spriteWidth, int spriteHeight, char** command) {
   rusage usage{};
   wait4(child, &exitStatus, 0, &usage);
   close(out[0]);
-  if (line.empty() || !WIFEXITED(exitStatus) || WEXITSTATUS(exitStatus) != 0) {
+  // A hack dies of the SIGTERM that stops it.
+  if (line.empty() || !WIFSIGNALED(exitStatus) || WTERMSIG(exitStatus) != SIGTERM) {
     std::fprintf(stderr, "tovarin-x11-probe: the hack failed (status 0x%x): %s\n", exitStatus,
                  line.c_str());
     return 1;

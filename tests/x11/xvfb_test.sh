@@ -106,13 +106,16 @@ same_picture() {
   fi
 }
 
-# stop_hack: SIGTERM, and the exit status must be 0.
+# stop_hack: SIGTERM, and the hack must die of it, as hacks do (the shell reports 128 + 15).
 stop_hack() {
   kill -TERM "$hack_pid"
   wait "$hack_pid"
   local status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM ($(cat "$work"/*.err))"
+  [ "$status" -eq 143 ] || fail "exit status $status after SIGTERM, not killed by it ($(cat "$work"/*.err))"
 }
+
+# The hack's shared memory segments: "KEY SHMID MODE" a line for each one process PID made.
+segments_of() { awk -v pid="$1" 'NR > 1 && $5 == pid { print $1, $2, $3 }' /proc/sysvipc/shm; }
 
 case $case_name in
 window)
@@ -240,14 +243,45 @@ resize)
 
 sigterm)
   start_xvfb 640 480
-  for signal in TERM INT; do
+  # After its clean-up the hack dies of the signal: the shell sees 128 + its number.
+  for signal in TERM:143 INT:130; do
     start_hack run -window -geometry 320x240 -ticks 3 -speed 0
     wait_status run 1 >/dev/null
-    kill -"$signal" "$hack_pid"
+    kill -"${signal%:*}" "$hack_pid"
     wait "$hack_pid"
     status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status after SIG$signal"
+    [ "$status" -eq "${signal#*:}" ] || fail "exit status $status after SIG${signal%:*}"
+    [ -s "$work/run.err" ] && fail "SIG${signal%:*}: $(cat "$work/run.err")"
   done
+  # Deaf nowhere during start-up: a settings path that is a FIFO (nobody writes to it) and a
+  # server that takes the connection but never answers block where they may, and SIGTERM
+  # still ends the hack at once.
+  mkdir -p "${settings_file%/*}"
+  mkfifo "$settings_file"
+  python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(8)
+print(s.getsockname()[1], flush=True)
+held = []
+while True:
+    held.append(s.accept()[0])
+' >"$work/silent.port" &
+  pids+=($!)
+  wait_for 30 test -s "$work/silent.port" || fail "no silent server"
+  silent=127.0.0.1:$(($(cat "$work/silent.port") - 6000))
+  for how in "-window -geometry 320x240" "-window -display $silent"; do
+    start_hack blocked $how -ticks 3 -speed 0
+    sleep 0.5
+    kill -TERM "$hack_pid"
+    wait_for 5 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "$how: still running 5 s after SIGTERM"
+    kill -KILL "$hack_pid" 2>/dev/null
+    wait "$hack_pid"
+    status=$?
+    [ "$status" -eq 143 ] || fail "$how: exit status $status after SIGTERM at start-up"
+  done
+  rm -f "$settings_file"
   # Stopped while ticking as fast as it can.
   start_hack run -window -geometry 320x240 -ticks 100000000 -no-throttle
   has_window() { xwininfo -root -children 2>/dev/null | grep -q '"Tovarin"'; }
