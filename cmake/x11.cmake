@@ -69,7 +69,7 @@ if(TOVARIN_SANITIZE)
   set(x11_build_kind sanitized)
 endif()
 set(x11_cases window root window_id preview no_shm resize sigterm timing bad_settings options
-    leaks performance)
+    leaks performance window_gone fps screensaver)
 foreach(case IN LISTS x11_cases)
   add_test(NAME x11_xvfb_${case}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/x11/xvfb_test.sh ${case}

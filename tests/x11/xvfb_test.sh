@@ -426,6 +426,127 @@ performance)
   fi
   ;;
 
+window_gone)
+  start_xvfb 640 480
+  # The window destroyed under a hack that draws as fast as it can, 100 times: each run ends
+  # by itself with status 0, says nothing, and leaves no shared memory behind.
+  runs=${TOVARIN_WINDOW_GONE_RUNS:-100}
+  drawing() { [ -n "$(segments_of "$1")" ]; }
+  for ((run = 1; run <= runs; ++run)); do
+    "$probe" create 320 240 >"$work/target" &
+    owner=$!
+    wait_for 30 test -s "$work/target" || { fail "probe window"; break; }
+    extra=
+    [ $((run % 4)) -eq 0 ] && extra=-no-shm
+    start_hack gone -window-id "$(cat "$work/target")" -no-throttle -ticks 100000000 $extra
+    # Drawing has begun once its pictures are made (the shared segments exist); then a
+    # little more, varied from run to run.
+    if [ -z "$extra" ]; then
+      wait_for 30 drawing "$hack_pid" || fail "run $run: no shared memory"
+    else
+      sleep 0.3
+    fi
+    sleep "0.0$((run % 10))"
+    kill "$owner"
+    wait "$owner" 2>/dev/null
+    wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "run $run: still running without its window"
+    wait "$hack_pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "run $run $extra: exit status $status when its window went away"
+    [ -s "$work/gone.err" ] && fail "run $run $extra: $(head -c 300 "$work/gone.err")"
+    drawing "$hack_pid" && fail "run $run: shared memory left: $(segments_of "$hack_pid")"
+    rm -f "$work/target"
+    [ "$failures" -gt 3 ] && break
+  done
+  # A lost connection ends the hack with status 1 and one line.
+  start_hack lost -window -geometry 320x240 -no-throttle -ticks 100000000
+  wait_for 30 sh -c "xwininfo -root -children 2>/dev/null | grep -q Tovarin" || fail "no window"
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "still running without its server"
+  wait "$hack_pid"
+  status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status when the server went away"
+  { [ "$(wc -l <"$work/lost.err")" -eq 1 ] && grep -q 'lost the connection' "$work/lost.err"; } ||
+    fail "lost connection, stderr: $(cat "$work/lost.err")"
+  ;;
+
+fps)
+  start_xvfb 800 600
+  # -fps draws a black box with white figures in the bottom left corner after each tick;
+  # everything else is the renderer's picture. (Without -fps the window case shows that the
+  # whole picture is.)
+  start_hack run -window -geometry 640x480 -seed 808 -ticks 250 -speed 0 -count 8 -fps
+  line=$(wait_status run 1) && {
+    window=$(field "$line" window) box=$(field "$line" fps-box)
+    box_w=${box%x*} box_h=${box#*x}
+    { [ "$box_w" -gt 20 ] && [ "$box_h" -gt 10 ]; } || fail "fps box $box"
+    "$probe" capture "$window" "$work/shot.png" || fail "capture"
+    "$render" --width 640 --height 480 --seed 808 --ticks 250 --set Girls=8 \
+      --out "$work/reference.png" || fail "render"
+    area="rectangle 0,$((480 - box_h)) $((box_w - 1)),479"
+    for name in shot reference; do
+      convert "$work/$name.png" -fill black -draw "$area" "$work/$name-masked.png"
+    done
+    differ=$(compare -metric AE "$work/shot-masked.png" "$work/reference-masked.png" null: 2>&1)
+    [ "$differ" = 0 ] || fail "-fps changed $differ pixels outside its box"
+    colours=$(convert "$work/shot.png" -crop "${box_w}x${box_h}+0+$((480 - box_h))" +repage \
+      -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort | tr '\n' ' ')
+    [ "$colours" = "#000000 #FFFFFF " ] || fail "fps box colours: $colours"
+    cp "$work/shot.png" "${TMPDIR:-/tmp}/tovarin-fps-shot.png"
+  }
+  stop_hack
+  ;;
+
+screensaver)
+  start_xvfb 800 600
+  # Under XScreenSaver the command line over the defaults is the whole configuration: a
+  # settings file that says otherwise changes nothing and is neither read nor written.
+  mkdir -p "${settings_file%/*}"
+  printf 'Girls=12\nColorMode=1\nImageSize=1\nActionSlip=0\n' >"$settings_file"
+  before=$(md5sum <"$settings_file")
+  "$probe" create 500 400 >"$work/target" &
+  pids+=($!)
+  wait_for 30 test -s "$work/target" || fail "probe window"
+  target=$(cat "$work/target")
+  while IFS='|' read -r how options sets; do
+    if [ "$how" = env ]; then
+      export XSCREENSAVER_WINDOW=$target
+      start_hack run -root -seed 21 -ticks 90 -speed 0 $options
+      unset XSCREENSAVER_WINDOW
+    else
+      start_hack run -window-id "$target" -seed 21 -ticks 90 -speed 0 $options
+    fi
+    line=$(wait_status run 1) && same_picture "$target" 500 400 --seed 21 --ticks 90 $sets
+    stop_hack
+  done <<'CASES'
+env||
+env|-count 3 -hosiery|--set Girls=3 --set ColorMode=1
+id||
+CASES
+  [ "$(md5sum <"$settings_file")" = "$before" ] || fail "settings file changed: $(cat "$settings_file")"
+  # Not even created when there is none.
+  rm -f "$settings_file"
+  start_hack run -window-id "$target" -seed 21 -ticks 5 -speed 0
+  wait_status run 1 >/dev/null
+  stop_hack
+  [ -e "$settings_file" ] && fail "settings file created under XScreenSaver"
+  # In a window of its own the file counts, as before.
+  printf 'Girls=12\nColorMode=1\n' >"$settings_file"
+  start_hack run -window -geometry 500x400 -seed 21 -ticks 90 -speed 0
+  line=$(wait_status run 1) &&
+    same_picture "$(field "$line" window)" 500 400 --seed 21 --ticks 90 --set Girls=12 --set ColorMode=1
+  stop_hack
+  # The default window fits a small screen.
+  start_hack run -window -seed 21 -ticks 1 -speed 0
+  line=$(wait_status run 1) && {
+    size=$(field "$line" size)
+    { [ "${size%x*}" -le 720 ] && [ "${size#*x}" -le 540 ]; } || fail "default window $size on 800x600"
+  }
+  stop_hack
+  ;;
+
 *)
   echo "unknown case $case_name"
   exit 2
