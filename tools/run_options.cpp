@@ -19,6 +19,52 @@ std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uin
   return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+// X,Y,W,H: four decimal numbers, W and H at least 1, as a rectangle; throws on anything else.
+Rect ParseMonitor(std::string_view text) {
+  std::uint64_t values[4] = {};
+  std::string_view rest = text;
+  bool good = true;
+  for (int i = 0; i < 4 && good; ++i) {
+    const std::size_t comma = i < 3 ? rest.find(',') : rest.size();
+    const std::optional<std::uint64_t> value =
+        comma == std::string_view::npos ? std::nullopt : ParseDecimal(rest.substr(0, comma));
+    good = value && *value <= static_cast<std::uint64_t>(kMaxFieldSide) && (i < 2 || *value >= 1);
+    if (good) values[i] = *value;
+    if (good && i < 3) rest.remove_prefix(comma + 1);
+  }
+  if (!good) {
+    throw UsageError{"--monitor needs X,Y,W,H (W and H at least 1): '" + std::string(text) + "'"};
+  }
+  const auto at = [&](int i) { return static_cast<std::int32_t>(values[i]); };
+  return {at(0), at(1), at(0) + at(2), at(1) + at(3)};
+}
+
+std::string MonitorText(const Rect& m) {
+  return "--monitor " + std::to_string(m.left) + "," + std::to_string(m.top) + "," +
+         std::to_string(m.right - m.left) + "," + std::to_string(m.bottom - m.top);
+}
+
+// Every monitor inside the width by height picture, and no two sharing a pixel.
+void CheckMonitors(const std::vector<Rect>& monitors, std::int32_t width, std::int32_t height) {
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const Rect& m = monitors[i];
+    if (m.right > width || m.bottom > height) {
+      throw UsageError{MonitorText(m) + " lies outside the " + std::to_string(width) + "x" +
+                       std::to_string(height) + " picture"};
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      const Rect& o = monitors[j];
+      if (m.left < o.right && o.left < m.right && m.top < o.bottom && o.top < m.bottom) {
+        throw UsageError{MonitorText(m) + " overlaps " + MonitorText(o)};
+      }
+    }
+  }
+}
+
+}  // namespace
+
 RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const ExtraOption& extra) {
   RunOptions options;
   constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
@@ -33,7 +79,7 @@ RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const Extr
       throw UsageError{"unexpected argument '" + std::string(option) + "'"};
     if (i + 1 == args.size()) {
       const bool known = option == "--width" || option == "--height" || option == "--seed" ||
-                         option == "--ticks" || option == "--set" ||
+                         option == "--ticks" || option == "--set" || option == "--monitor" ||
                          (extra && extra(option, std::nullopt));
       throw UsageError{(known ? "missing value for " : "unknown option ") + std::string(option)};
     }
@@ -60,6 +106,8 @@ RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const Extr
         throw UsageError{"unknown setting '" + std::string(name) + "'"};
       }
       options.store.Set(name, ParseNumber(name, value.substr(equals + 1), 0, kMax32));
+    } else if (option == "--monitor") {
+      options.monitors.push_back(ParseMonitor(value));
     } else if (!extra || !extra(option, value)) {
       throw UsageError{"unknown option " + std::string(option)};
     }
@@ -68,13 +116,14 @@ RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const Extr
   if (!height) throw UsageError{"missing --height"};
   if (!seed) throw UsageError{"missing --seed"};
   if (!ticks) throw UsageError{"missing --ticks"};
+  CheckMonitors(options.monitors, options.width, options.height);
   return options;
 }
 
 void CreateAnimation(SaverState& state, RunOptions& options) {
   LoadSaverAssets(state, options.store);
   state.random.state = options.seed;
-  LayOutSaver(state, options.preview, {0, 0, options.width, options.height});
+  LayOutSaver(state, options.preview, {0, 0, options.width, options.height}, options.monitors);
 }
 
 int RunTool(const char* tool, int argc, char** argv,

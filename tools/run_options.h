@@ -23,6 +23,9 @@ struct RunOptions {
   std::uint32_t ticks = 0;
   bool preview = false;
   MemorySettingsStore store;  // starts empty, so unset values read as their defaults
+  // --monitor rectangles in the order given, in the picture's pixels: inside the picture and
+  // not overlapping. Empty: one field over the whole picture.
+  std::vector<Rect> monitors;
 };
 
 // Options a tool adds to the shared ones: given the option and its value, takes the value and
@@ -35,15 +38,17 @@ struct UsageError {
   std::string message;
 };
 
-// Parses --width W --height H --seed S --ticks N [--preview] [--set Name=Value]...; width,
-// height, seed and ticks are required. Throws UsageError naming the problem.
+// Parses --width W --height H --seed S --ticks N [--preview] [--set Name=Value]...
+// [--monitor X,Y,W,H]...; width, height, seed and ticks are required. Throws UsageError naming
+// the problem.
 RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const ExtraOption& extra);
 
 // An unsigned decimal number from `minimum` to `maximum`; throws UsageError naming `what`.
 std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uint64_t minimum,
                           std::uint64_t maximum);
 
-// Loads the assets, seeds with options.seed and lays out the mode.
+// Loads the assets, seeds with options.seed and lays out the mode, one field per monitor when
+// there are --monitor rectangles.
 void CreateAnimation(SaverState& state, RunOptions& options);
 
 // Runs `main`, turning a UsageError into one line on stderr and exit status 2.

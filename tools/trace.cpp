@@ -21,6 +21,9 @@ class TraceCanvas : public Canvas {
     std::printf("icon %d %d %d %d\n", icon, x, y, size);
   }
   void WalkerPlaced(std::uint32_t slot, const Walker& walker) override { PrintPlace(slot, walker); }
+  void BeginMonitor(std::uint32_t index, const Rect&) override {
+    std::printf("monitor %u\n", index);
+  }
 
   static void PrintPlace(std::uint32_t slot, const Walker& walker) {
     std::printf("place %u %d %d %d %d %d\n", slot, walker.x, walker.y, walker.smileRow,
@@ -42,12 +45,21 @@ int Trace(const std::vector<std::string_view>& args) {
     std::printf("preview %d %d %d\n", state.preview.PreviewX, state.preview.PreviewY,
                 PreviewIconSize(state.settings));
   } else {
-    const WalkerField& field = state.field;
-    std::printf("field %d %d %u %d %d\n", options.width, options.height, field.count,
-                field.ScaledWidth, field.ScaledHeight);
-    if (field.count > 0) {
-      for (std::uint32_t slot = 0; slot < kWalkerSlots; ++slot) {
-        TraceCanvas::PrintPlace(slot, field.Walkers[slot]);
+    // Each monitor's field (or the one field of the picture) with its walkers as placed, all
+    // in the picture's coordinates.
+    for (std::size_t i = 0; i < FieldCount(state); ++i) {
+      const WalkerField& field = FieldAt(state, i);
+      const Rect& area = field.FieldRect;
+      if (state.perMonitor) {
+        std::printf("monitor %zu %d %d %d %d\n", i, area.left, area.top, area.right - area.left,
+                    area.bottom - area.top);
+      }
+      std::printf("field %d %d %u %d %d\n", area.right - area.left, area.bottom - area.top,
+                  field.count, field.ScaledWidth, field.ScaledHeight);
+      if (field.count > 0) {
+        for (std::uint32_t slot = 0; slot < kWalkerSlots; ++slot) {
+          TraceCanvas::PrintPlace(slot, field.Walkers[slot]);
+        }
       }
     }
   }
