@@ -28,6 +28,17 @@ target_link_libraries(tovarin PRIVATE tovarin_x11_options tovarin_embedded_resou
 install(TARGETS tovarin DESTINATION ${TOVARIN_HACK_DIR})
 install(FILES resources/tovarin.xml DESTINATION ${TOVARIN_HACK_CONFIG_DIR})
 
+# The manual page, compressed as Debian's hacks have theirs (-n: no time stamp inside).
+set(tovarin_man_gz ${CMAKE_CURRENT_BINARY_DIR}/tovarin.6x.gz)
+add_custom_command(
+  OUTPUT ${tovarin_man_gz}
+  COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/resources/tovarin.6x
+          ${tovarin_man_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/resources/tovarin.6x
+  VERBATIM)
+add_custom_target(tovarin_manual ALL DEPENDS ${tovarin_man_gz})
+install(FILES ${tovarin_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
 if(NOT TOVARIN_BUILD_TESTS)
   return()
 endif()
@@ -69,11 +80,11 @@ if(TOVARIN_SANITIZE)
   set(x11_build_kind sanitized)
 endif()
 set(x11_cases window root window_id preview no_shm resize sigterm timing bad_settings options
-    leaks performance window_gone fps screensaver)
+    leaks performance window_gone fps screensaver daemon)
 foreach(case IN LISTS x11_cases)
   add_test(NAME x11_xvfb_${case}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/x11/xvfb_test.sh ${case}
                    $<TARGET_FILE:tovarin> $<TARGET_FILE:tovarin-render>
                    $<TARGET_FILE:tovarin-x11-probe> ${x11_build_kind})
-  set_tests_properties(x11_xvfb_${case} PROPERTIES TIMEOUT 600)
+  set_tests_properties(x11_xvfb_${case} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endforeach()

@@ -6,6 +6,9 @@
 //   capture ID OUT.png         the window's pixels as PNG
 //   resources ID               the server resources of the client that owns window ID, one
 //                              "type count" a line, and "pixmap-bytes N"
+//   watch OUT COMMAND ARGS     run COMMAND as a child and pass SIGTERM and SIGINT on to it;
+//                              OUT gets "pid N" at its start and "exit N" or "signal N" at
+//                              its end, then the probe ends the way the child did
 //   measure W H TOVARIN ARGS   run the hack until its -ticks status line, then stop it with
 //                              SIGTERM; print its whole-process CPU time next to memcpy
 //                              copying the same number of W by H sprites, its resident
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +270,48 @@ int Measure(int spriteWidth, int spriteHeight, char** command) {
   return 0;
 }
 
+pid_t watched = 0;
+void PassOn(int signal) { kill(watched, signal); }
+
+int Watch(const char* out, char** command) {
+  FILE* file = std::fopen(out, "w");
+  if (file == nullptr) return 1;
+  // Stop signals wait until the child is known, so that none is lost or sent astray.
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigprocmask(SIG_BLOCK, &stops, &previous);
+  struct sigaction action {};
+  action.sa_handler = PassOn;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  watched = fork();
+  if (watched == 0) {
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    execv(command[0], command);
+    _exit(127);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  std::fprintf(file, "pid %d\n", static_cast<int>(watched));
+  std::fflush(file);
+  int status = 0;
+  while (waitpid(watched, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    std::fprintf(file, "signal %d\n", WTERMSIG(status));
+    std::fclose(file);
+    signal(WTERMSIG(status), SIG_DFL);
+    raise(WTERMSIG(status));
+  }
+  std::fprintf(file, "exit %d\n", WEXITSTATUS(status));
+  std::fclose(file);
+  return WEXITSTATUS(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +327,7 @@ int main(int argc, char** argv) {
   }
   if (command == "capture" && argc == 4) return Capture(ParseId(argv[2]), argv[3]);
   if (command == "resources" && argc == 3) return Resources(ParseId(argv[2]));
+  if (command == "watch" && argc > 3) return Watch(argv[2], argv + 3);
   if (command == "measure" && argc > 4) {
     return Measure(std::atoi(argv[2]), std::atoi(argv[3]), argv + 4);
   }

@@ -494,7 +494,7 @@ fps)
     colours=$(convert "$work/shot.png" -crop "${box_w}x${box_h}+0+$((480 - box_h))" +repage \
       -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort | tr '\n' ' ')
     [ "$colours" = "#000000 #FFFFFF " ] || fail "fps box colours: $colours"
-    cp "$work/shot.png" "${TMPDIR:-/tmp}/tovarin-fps-shot.png"
+    [ -n "${TOVARIN_SHOT_DIR:-}" ] && cp "$work/shot.png" "$TOVARIN_SHOT_DIR/fps-window.png"
   }
   stop_hack
   ;;
@@ -545,6 +545,87 @@ CASES
     { [ "${size%x*}" -le 720 ] && [ "${size#*x}" -le 540 ]; } || fail "default window $size on 800x600"
   }
   stop_hack
+  ;;
+
+daemon)
+  # Under Debian's XScreenSaver daemon, as a user meets it: one program in ~/.xscreensaver,
+  # activated by xscreensaver-command. The daemon runs no hack as root, so as root the test
+  # runs it as an unprivileged user of its own.
+  if ! command -v xscreensaver >/dev/null || ! command -v xscreensaver-command >/dev/null; then
+    echo "SKIP daemon: xscreensaver is not installed"
+    exit 77
+  fi
+  start_xvfb 800 600
+  as_user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    user=tovarin-test
+    id -u "$user" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
+      { fail "cannot create the user $user"; exit 1; }
+    as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
+  fi
+  # A home of its own that the daemon's user owns, outside the test's private directory.
+  home=$(mktemp -d)
+  chmod 0755 "$home"
+  [ "${#as_user[@]}" -gt 0 ] && chown "$user:" "$home"
+  cleanup_home() { rm -rf "$home"; }
+  in_home() { env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    DISPLAY="$DISPLAY" "${as_user[@]}" "$@"; }
+  seed=4242 ticks=200
+  cat >"$home/.xscreensaver" <<SETTINGS
+mode:		one
+selected:	0
+timeout:	1:00:00
+cycle:		0
+lock:		False
+fade:		False
+unfade:		False
+splash:		False
+dpmsEnabled:	False
+grabDesktopImages: False
+programs:	$probe watch $home/hack.status $hack -root -seed $seed -ticks $ticks -speed 0 -count 9
+SETTINGS
+  # A settings file that disagrees with the command line: it must not count here.
+  mkdir -p "$home/.config/tovarin"
+  printf 'Girls=2\nColorMode=1\n' >"$home/.config/tovarin/settings"
+  [ "${#as_user[@]}" -gt 0 ] && chown -R "$user:" "$home"
+  in_home xscreensaver -no-splash -verbose >"$home/daemon.log" 2>&1 &
+  daemon=$!
+  pids+=("$daemon")
+  answers() { in_home xscreensaver-command -time >/dev/null 2>&1; }
+  if ! wait_for 60 answers; then
+    fail "the daemon does not answer: $(tail -5 "$home/daemon.log")"
+  else
+    in_home xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate"
+    status_line() { grep -q '^tovarin: window ' "$home/daemon.log"; }
+    if wait_for 120 status_line; then
+      line=$(grep -m1 '^tovarin: window ' "$home/daemon.log")
+      size=$(field "$line" size)
+      same_picture "$(field "$line" window)" "${size%x*}" "${size#*x}" --seed "$seed" \
+        --ticks "$ticks" --set Girls=9
+      hack_pid=$(awk '$1 == "pid" { print $2 }' "$home/hack.status")
+      [ -n "$(segments_of "$hack_pid")" ] || fail "the hack uses no shared memory under the daemon"
+      if [ -n "${TOVARIN_SHOT_DIR:-}" ]; then
+        import -window root "$TOVARIN_SHOT_DIR/daemon-screen.png"
+      fi
+      in_home xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate"
+      ended() { grep -q '^\(signal\|exit\) ' "$home/hack.status"; }
+      wait_for 30 ended || fail "the hack still runs after -deactivate"
+      grep -qx 'signal 15' "$home/hack.status" ||
+        fail "after -deactivate the hack was not killed by SIGTERM: $(cat "$home/hack.status")"
+      [ -z "$(segments_of "$hack_pid")" ] || fail "shared memory left: $(segments_of "$hack_pid")"
+      grep -i 'abnormally\|X Error' "$home/daemon.log" && fail "the daemon logged a failure"
+    else
+      fail "no status line from the hack: $(tail -20 "$home/daemon.log")"
+    fi
+  fi
+  [ "$(cat "$home/.config/tovarin/settings")" = "$(printf 'Girls=2\nColorMode=1')" ] ||
+    fail "the settings file was written: $(cat "$home/.config/tovarin/settings")"
+  in_home xscreensaver-command -exit >/dev/null 2>&1
+  wait_for 30 sh -c "! kill -0 $daemon 2>/dev/null" || kill "$daemon"
+  [ "$failures" -eq 0 ] || tail -40 "$home/daemon.log"
+  [ -n "${TOVARIN_SHOT_DIR:-}" ] && cp "$home/daemon.log" "$TOVARIN_SHOT_DIR/daemon.log"
+  cleanup_home
   ;;
 
 *)
