@@ -50,14 +50,21 @@ target_link_libraries(tovarin_scr PRIVATE tovarin_win32 tovarin_warnings)
 # verbose handler: a GUI program has nowhere to print a message. This keeps the exception
 # classes, the unwinder and the name demangler (over 100 KB together) out of the program.
 set(tovarin_abort_instead
-  __ZN9__gnu_cxx27__verbose_terminate_handlerEv
-  __ZSt17__throw_bad_allocv
-  __ZSt19__throw_logic_errorPKc
-  __ZSt20__throw_length_errorPKc
-  __ZSt24__throw_out_of_range_fmtPKcz
-  __ZSt28__throw_bad_array_new_lengthv
+  _ZN9__gnu_cxx27__verbose_terminate_handlerEv
+  _ZSt17__throw_bad_allocv
+  _ZSt19__throw_logic_errorPKc
+  _ZSt20__throw_length_errorPKc
+  _ZSt24__throw_out_of_range_fmtPKcz
+  _ZSt28__throw_bad_array_new_lengthv
 )
-list(TRANSFORM tovarin_abort_instead REPLACE "(.+)" "-Wl,--defsym,\\1=_abort")
+# 32-bit Windows puts an underscore before every C-level symbol name; 64-bit Windows does not.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(tovarin_symbol_prefix _)
+else()
+  set(tovarin_symbol_prefix "")
+endif()
+list(TRANSFORM tovarin_abort_instead REPLACE "(.+)"
+     "-Wl,--defsym,${tovarin_symbol_prefix}\\1=${tovarin_symbol_prefix}abort")
 target_link_options(tovarin_scr PRIVATE -static -s -Wl,--gc-sections ${tovarin_abort_instead})
 set_target_properties(tovarin_scr PROPERTIES OUTPUT_NAME TOVARIN SUFFIX .SCR)
 
@@ -100,6 +107,16 @@ if(TOVARIN_BUILD_TESTS)
   target_link_libraries(tovarin_wine_helper PRIVATE user32 gdi32 tovarin_warnings)
   target_link_options(tovarin_wine_helper PRIVATE -static)
   set_target_properties(tovarin_wine_helper PROPERTIES OUTPUT_NAME wine_helper)
+
+  # The saver's own host in a test program: a preview in a window of the same process, and the
+  # monitor list as the saver sees it.
+  add_executable(tovarin_saver_probe tests/wine/saver_probe_win32.cpp
+                 host/screensaver_host_win32.cpp ${tovarin_resource_seam}
+                 $<TARGET_OBJECTS:tovarin_resources>)
+  target_include_directories(tovarin_saver_probe PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(tovarin_saver_probe PRIVATE tovarin_win32 tovarin_warnings)
+  target_link_options(tovarin_saver_probe PRIVATE -static)
+  set_target_properties(tovarin_saver_probe PROPERTIES OUTPUT_NAME saver_probe)
 
   enable_testing()
   include(GoogleTest)

@@ -33,6 +33,13 @@ struct CommandLine {
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 
+// The handle value `window` as a pointer-sized integer, ready to become a window handle.
+// Window handles carry 32 significant bits on every Windows; a 64-bit program widens one it
+// got from a 32-bit value by sign extension, as the system does.
+constexpr std::intptr_t HandleBits(std::uint32_t window) {
+  return static_cast<std::intptr_t>(static_cast<std::int32_t>(window));
+}
+
 // Nothing for a malformed line: an unknown switch, a missing or extra argument, or a handle
 // that is not a nonzero decimal number of at most 32 bits.
 std::optional<CommandLine> ParseCommandLine(std::string_view line);

@@ -11,6 +11,7 @@
 #include "host/command_line.h"
 #include "host/screensaver_host.h"
 #include "settings/registry_store_win32.h"
+#include "settings/settings_dialog_win32.h"
 
 HINSTANCE hMainInstance = nullptr;
 BOOL fChildPreview = FALSE;
@@ -21,7 +22,6 @@ constexpr const char* kSaverClassName = "WindowsScreenSaverClass";
 constexpr const char* kFullScreenTitle = "Screen Saver";
 constexpr const char* kPreviewTitle = "Preview";
 constexpr int kProgramIconId = 100;
-constexpr int kConfigureDialogId = 2003;
 // Exit code of a process started with a line it cannot use.
 constexpr int kMalformedLineExit = 2;
 // How far, in screen pixels along either axis, the mouse may drift from where the saver
@@ -257,7 +257,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   const std::optional<tovarin::CommandLine> line =
       tovarin::ParseCommandLine(commandLine != nullptr ? commandLine : "");
   if (!line) return kMalformedLineExit;
-  HWND given = reinterpret_cast<HWND>(static_cast<UINT_PTR>(line->window));
+  HWND given = reinterpret_cast<HWND>(tovarin::HandleBits(line->window));
   if (given != nullptr && !IsWindow(given)) return kMalformedLineExit;
 
   switch (line->mode) {
@@ -276,6 +276,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (line->owner == tovarin::DialogOwner::kGiven) owner = given;
   if (line->owner == tovarin::DialogOwner::kForeground) owner = GetForegroundWindow();
   if (!RegisterDialogClasses(hMainInstance)) return 0;
-  return static_cast<int>(DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(kConfigureDialogId),
-                                          owner, ScreenSaverConfigureDialog, 0));
+  return static_cast<int>(RunSettingsDialog(owner));
 }

@@ -14,6 +14,14 @@ void GdiCanvas::BeginWalkerTick() {
   }
 }
 
+void GdiCanvas::BeginMonitor(std::uint32_t, const Rect& monitor) {
+  // Each monitor's clip replaces the one before: back to the whole window, then cut to it.
+  // No region object is made, so nothing is left to delete.
+  SelectClipRgn(dc_, nullptr);
+  IntersectClipRect(dc_, monitor.left, monitor.top, monitor.right, monitor.bottom);
+  clipped_ = true;
+}
+
 void GdiCanvas::EraseStrip(const Rect& strip) {
   const RECT rect{strip.left, strip.top, strip.right, strip.bottom};
   FillRect(dc_, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -29,6 +37,8 @@ void GdiCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, st
 }
 
 void GdiCanvas::EndWalkerTick() {
+  if (clipped_) SelectClipRgn(dc_, nullptr);
+  clipped_ = false;
   ReleaseDC(hwnd_, dc_);
   dc_ = nullptr;
 }

@@ -32,7 +32,14 @@ void CreateSaver(HWND hwnd) {
   LoadFrameSet(state.frames);
   SaverPalette = CreateSaverPalette(RecolorSharedColorTable(state.frames, state.settings));
   SeedRandom(state.random, static_cast<std::int64_t>(std::time(nullptr)));
-  LayOutSaver(state, fChildPreview != FALSE, ClientRect(hwnd));
+  if (fChildPreview) {
+    // The preview is one square in the middle of its window, whatever the monitors.
+    LayOutSaver(state, true, ClientRect(hwnd));
+  } else {
+    // One field per monitor; with one monitor, or none reported, the single field.
+    const std::vector<Rect> monitors = SaverMonitorRects(hwnd, SaverEnumMonitors());
+    LayOutSaver(state, false, ClientRect(hwnd), monitors);
+  }
   // The period goes to the system as stored; it bounds it to its own limits.
   SaverTimer = SaverSetTimer(hwnd, kSaverTimerId, state.settings.Speed, nullptr);
 }
@@ -53,10 +60,45 @@ void DestroySaver(HWND hwnd) {
   if (SaverTimer != 0) SaverKillTimer(hwnd, kSaverTimerId);
 }
 
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoA(monitor, &info)) {
+    reinterpret_cast<std::vector<SystemMonitor>*>(list)->push_back(
+        {info.rcMonitor, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 SetTimerCall SaverSetTimer = &SetTimer;
 KillTimerCall SaverKillTimer = &KillTimer;
+EnumMonitorsCall SaverEnumMonitors = &EnumSystemMonitors;
+
+std::vector<SystemMonitor> EnumSystemMonitors() {
+  std::vector<SystemMonitor> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
+}
+
+std::vector<Rect> SaverMonitorRects(HWND hwnd, const std::vector<SystemMonitor>& monitors) {
+  POINT origin{0, 0};  // the client area's top-left corner in virtual-screen coordinates
+  ClientToScreen(hwnd, &origin);
+  std::vector<Rect> rects;
+  rects.reserve(monitors.size());
+  const auto add = [&](const SystemMonitor& monitor) {
+    rects.push_back({monitor.rect.left - origin.x, monitor.rect.top - origin.y,
+                     monitor.rect.right - origin.x, monitor.rect.bottom - origin.y});
+  };
+  for (const SystemMonitor& monitor : monitors) {
+    if (monitor.primary) add(monitor);
+  }
+  for (const SystemMonitor& monitor : monitors) {
+    if (!monitor.primary) add(monitor);
+  }
+  return rects;
+}
 
 SaverState& SaverProcessState() { return SaverStateOfProcess; }
 HPALETTE SaverPaletteHandle() { return SaverPalette; }

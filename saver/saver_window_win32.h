@@ -1,8 +1,11 @@
-// The saver window's process-wide state, and the timer calls of ScreenSaverProc as a seam
-// that the tests replace to see what the procedure asks of the system.
+// The saver window's process-wide state, and the timer calls and the monitor enumeration of
+// ScreenSaverProc as seams that the tests replace to see what the procedure asks of the system
+// and to hand it any monitor layout.
 #pragma once
 
 #include <windows.h>
+
+#include <vector>
 
 #include "saver/saver_animation.h"
 
@@ -22,5 +25,21 @@ using KillTimerCall = BOOL(WINAPI*)(HWND, UINT_PTR);
 // SetTimer and KillTimer unless a test points them elsewhere.
 extern SetTimerCall SaverSetTimer;
 extern KillTimerCall SaverKillTimer;
+
+// One monitor as the system enumerates it: its rectangle in virtual-screen coordinates.
+struct SystemMonitor {
+  RECT rect;
+  bool primary;
+};
+using EnumMonitorsCall = std::vector<SystemMonitor> (*)();
+// The system's monitors in its enumeration order (EnumDisplayMonitors) unless a test points
+// it elsewhere. Called once, when a full-screen saver window is created.
+extern EnumMonitorsCall SaverEnumMonitors;
+std::vector<SystemMonitor> EnumSystemMonitors();
+
+// The monitor list the walker fields are laid out on: the primary monitor first, then the
+// others in the order of `monitors`, each in client pixels of `hwnd` (relative to its client
+// area's top-left corner, which full screen is the virtual screen's top-left).
+std::vector<Rect> SaverMonitorRects(HWND hwnd, const std::vector<SystemMonitor>& monitors);
 
 }  // namespace tovarin

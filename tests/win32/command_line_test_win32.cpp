@@ -1,6 +1,9 @@
-// The screen saver's command line: every accepted form, and a table of malformed lines that
-// must each be refused.
+// The screen saver's command line: every accepted form, a table of malformed lines that must
+// each be refused, and a handle on the line naming the same window in a 32- or 64-bit program.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
 
 #include "host/command_line.h"
 
@@ -71,5 +74,27 @@ INSTANTIATE_TEST_SUITE_P(Lines, MalformedLineTest,
                              "/a:", "/a x",
                              // Stray characters before the switch.
                              "x /s", "\"/s\""));
+
+// A handle travels as the decimal text of its low 32 bits, as a control panel of either width
+// writes it, and comes back as the same window in this program, 32- or 64-bit.
+TEST(HandleValueTest, ALineHandleIsTheWindowItNames) {
+  HWND window = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+  const std::optional<CommandLine> parsed = ParseCommandLine("/p " + std::to_string(low));
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(reinterpret_cast<HWND>(tovarin::HandleBits(parsed->window)), window);
+  DestroyWindow(window);
+
+  // Values with the top bit set widen with it set, as the system widens 32-bit handles.
+  const auto wide = static_cast<std::uintptr_t>(tovarin::HandleBits(0xFFFF1234u));
+  if constexpr (sizeof(void*) == 8) {
+    EXPECT_EQ(static_cast<std::uint64_t>(wide), 0xFFFFFFFFFFFF1234u);
+  } else {
+    EXPECT_EQ(wide, 0xFFFF1234u);
+  }
+  EXPECT_EQ(tovarin::HandleBits(0x7FFFFFFFu), 0x7FFFFFFF);
+}
 
 }  // namespace

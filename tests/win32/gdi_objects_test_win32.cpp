@@ -1,5 +1,6 @@
-// The GDI drawing of the saver on real windows: what the preview puts on screen, and that
-// neither mode holds on to a device context, a drawing object or memory from tick to tick.
+// The GDI drawing of the saver on real windows: what the preview puts on screen, each monitor's
+// field drawn inside its monitor only, and that neither mode holds on to a device context, a
+// drawing object or memory from tick to tick.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include "host/screensaver_host.h"
 #include "saver/gdi_canvas_win32.h"
 #include "saver/saver_window_win32.h"
+#include "saver/software_canvas.h"
 #include "settings/registry_store_win32.h"
 #include "tests/win32/gdi_count_win32.h"
 #include "tests/win32/test_host_win32.h"
@@ -32,6 +34,7 @@ class SaverDrawingTest : public testing::Test {
     if (saver_ != nullptr) DestroyWindow(saver_);
     if (parent_ != nullptr) DestroyWindow(parent_);
     tovarin::SaverSetTimer = &SetTimer;
+    tovarin::SaverEnumMonitors = &tovarin::EnumSystemMonitors;
     fChildPreview = FALSE;
     RegDeleteTreeA(HKEY_CURRENT_USER, tovarin::kSettingsSubKey);
   }
@@ -71,15 +74,15 @@ struct IconPixels {
   std::vector<bool> transparent;
 };
 
-std::vector<DWORD> BitmapRows(HDC dc, HBITMAP bitmap, int size) {
+std::vector<DWORD> BitmapRows(HDC dc, HBITMAP bitmap, int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size;
-  info.bmiHeader.biHeight = -size;  // top row first
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
-  std::vector<DWORD> pixels(static_cast<std::size_t>(size * size));
-  GetDIBits(dc, bitmap, 0, static_cast<UINT>(size), pixels.data(), &info, DIB_RGB_COLORS);
+  std::vector<DWORD> pixels(static_cast<std::size_t>(width * height));
+  GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
   return pixels;
 }
 
@@ -91,8 +94,8 @@ IconPixels ReadIcon(HICON icon) {
   IconPixels out;
   out.size = color.bmWidth;
   HDC screen = GetDC(nullptr);
-  const std::vector<DWORD> colors = BitmapRows(screen, info.hbmColor, out.size);
-  const std::vector<DWORD> mask = BitmapRows(screen, info.hbmMask, out.size);
+  const std::vector<DWORD> colors = BitmapRows(screen, info.hbmColor, out.size, out.size);
+  const std::vector<DWORD> mask = BitmapRows(screen, info.hbmMask, out.size, out.size);
   ReleaseDC(nullptr, screen);
   DeleteObject(info.hbmColor);
   DeleteObject(info.hbmMask);
@@ -133,6 +136,76 @@ TEST_F(SaverDrawingTest, PreviewShowsTheCentredIconThroughItsMaskOnBlack) {
   ReleaseDC(hwnd, dc);
   EXPECT_GT(transparent, 0) << "the icon has a transparent surround";
   EXPECT_EQ(mismatches, 0);
+}
+
+// The window's client area as 0xRRGGBB per pixel, top row first, read in one copy.
+std::vector<std::uint32_t> WindowPixels(HWND hwnd, int width, int height) {
+  HDC dc = GetDC(hwnd);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  std::vector<std::uint32_t> pixels;
+  for (DWORD pixel : BitmapRows(dc, bitmap, width, height)) pixels.push_back(pixel & 0xFFFFFF);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, dc);
+  return pixels;
+}
+
+std::vector<tovarin::SystemMonitor> TwoMonitorsWithAGap() {
+  // The left half of a 640 by 480 window, and the top half of its right half: the bottom right
+  // quarter lies on no monitor.
+  return {{{0, 0, 320, 480}, true}, {{320, 0, 640, 240}, false}};
+}
+
+// A reference canvas that ignores the monitors: what the window would show unclipped.
+class UnclippedCanvas : public tovarin::SoftwareCanvas {
+ public:
+  using SoftwareCanvas::SoftwareCanvas;
+  void BeginMonitor(std::uint32_t, const tovarin::Rect&) override {}
+};
+
+TEST_F(SaverDrawingTest, EachMonitorShowsItsFieldAsTheReferenceDrawsItAndNoMonitorStaysBlack) {
+  Store("Girls", 16);
+  tovarin::SaverEnumMonitors = TwoMonitorsWithAGap;
+  HWND hwnd = ShowFullScreen(640, 480);
+  ASSERT_NE(hwnd, nullptr);
+  tovarin::SaverState reference = SaverProcessState();
+  ASSERT_EQ(FieldCount(reference), 2u);
+  const tovarin::PreviewIconImages icons = tovarin::LoadPreviewIconImages();
+  tovarin::SoftwareCanvas canvas(640, 480, reference.frames, icons);
+  tovarin::SaverState unclippedState = reference;
+  UnclippedCanvas unclipped(640, 480, reference.frames, icons);
+  // Long enough for walkers of the short monitor to walk out at its bottom.
+  for (int i = 0; i < 300; ++i) {
+    ScreenSaverProc(hwnd, WM_TIMER, 151, 0);
+    tovarin::TickWalkers(reference, canvas);
+    tovarin::TickWalkers(unclippedState, unclipped);
+  }
+  const std::vector<std::uint32_t> shown = WindowPixels(hwnd, 640, 480);
+  ASSERT_EQ(shown.size(), canvas.pixels().size());
+  std::size_t differing = 0, litLeft = 0, litRight = 0, litNowhere = 0, unclippedNowhere = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * 640 + x);
+      differing += shown[i] != canvas.pixels()[i] ? 1 : 0;
+      if (shown[i] == 0) continue;
+      if (x < 320) ++litLeft;
+      if (x >= 320 && y < 240) ++litRight;
+      if (x >= 320 && y >= 240) ++litNowhere;
+    }
+  }
+  for (int y = 240; y < 480; ++y) {
+    for (int x = 320; x < 640; ++x) unclippedNowhere += unclipped.At(x, y) != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(litLeft, 0u);
+  EXPECT_GT(litRight, 0u);
+  EXPECT_EQ(litNowhere, 0u);
+  // The fixture reaches the clip: drawn unclipped, walkers would show below the short monitor.
+  EXPECT_GT(unclippedNowhere, 0u);
 }
 
 // Ticks `ticks` times and returns how many GDI objects and bytes of memory the process gained

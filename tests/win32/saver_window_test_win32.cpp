@@ -43,6 +43,41 @@ class NullCanvas : public tovarin::Canvas {
   void DrawPreviewIcon(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
 };
 
+// The monitors the fake enumeration reports, and how often the saver asked for them.
+std::vector<tovarin::SystemMonitor> FakeMonitors;
+int MonitorQueries = 0;
+std::vector<tovarin::SystemMonitor> EnumFakeMonitors() {
+  ++MonitorQueries;
+  return FakeMonitors;
+}
+
+// Whether `actual` holds the fields that a layout over `monitors` in a client area of `client`
+// gives from the stored settings, seeded from one of the seconds from `before` to `after` (the
+// saver read its clock in between).
+bool LaidOutAs(const tovarin::SaverState& actual, std::uint32_t before, std::uint32_t after,
+               const tovarin::Rect& client, const std::vector<tovarin::Rect>& monitors) {
+  for (std::uint32_t seconds = before; seconds <= after; ++seconds) {
+    tovarin::SaverState expected;
+    // The stored settings, as the saver read them before its layout capped Girls.
+    tovarin::RegistrySettingsStore store;
+    tovarin::LoadSaverAssets(expected, store);
+    tovarin::SeedRandom(expected.random, seconds);
+    tovarin::LayOutSaver(expected, false, client, monitors);
+    if (FieldCount(expected) != FieldCount(actual) ||
+        expected.random.state != actual.random.state) {
+      continue;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < FieldCount(actual); ++i) {
+      const tovarin::WalkerField& a = FieldAt(actual, i);
+      const tovarin::WalkerField& e = FieldAt(expected, i);
+      same = same && a.Walkers == e.Walkers && a.count == e.count && a.FieldRect == e.FieldRect;
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 void StoreSetting(const char* name, DWORD value) {
   ASSERT_EQ(tovarin::WriteRegistryDword(HKEY_CURRENT_USER, tovarin::kSettingsSubKey, name, value),
             0);
@@ -61,19 +96,24 @@ class SaverWindowTest : public testing::Test {
     DefScreenSaverAnswer.reset();
     tovarin::SaverSetTimer = RecordSetTimer;
     tovarin::SaverKillTimer = RecordKillTimer;
+    FakeMonitors.clear();
+    MonitorQueries = 0;
+    tovarin::SaverEnumMonitors = EnumFakeMonitors;
   }
   void TearDown() override {
     if (saver_ != nullptr) DestroyWindow(saver_);
     if (parent_ != nullptr) DestroyWindow(parent_);
     tovarin::SaverSetTimer = &SetTimer;
     tovarin::SaverKillTimer = &KillTimer;
+    tovarin::SaverEnumMonitors = &tovarin::EnumSystemMonitors;
     fChildPreview = FALSE;
     RegDeleteTreeA(HKEY_CURRENT_USER, tovarin::kSettingsSubKey);
   }
 
-  // A full-screen-style saver window of width by height client pixels (not shown).
-  HWND CreateFullScreen(int width, int height) {
-    saver_ = CreateWindowExA(0, tovarin_test::SaverTestClass(), "Screen Saver", WS_POPUP, 0, 0,
+  // A full-screen-style saver window of width by height client pixels at x, y of the virtual
+  // screen (not shown).
+  HWND CreateFullScreen(int width, int height, int x = 0, int y = 0) {
+    saver_ = CreateWindowExA(0, tovarin_test::SaverTestClass(), "Screen Saver", WS_POPUP, x, y,
                              width, height, nullptr, nullptr, hMainInstance, nullptr);
     return saver_;
   }
@@ -149,6 +189,82 @@ TEST_F(SaverWindowTest, FullScreenCreationReadsLoadsSeedsLaysOutThenStartsTheTim
   EXPECT_EQ(tovarin::SaverTimerValue(), 151u);
 }
 
+// The system's monitors in virtual-screen coordinates, in its enumeration order; the saver
+// window covering the virtual screen; the monitor list the fields must be laid out on.
+struct MonitorCase {
+  const char* name;
+  RECT window;
+  std::vector<tovarin::SystemMonitor> system;
+  std::vector<tovarin::Rect> expected;
+};
+
+TEST_F(SaverWindowTest, FieldsGoOnTheMonitorsPrimaryFirstInClientPixels) {
+  StoreSetting("Girls", 16);
+  const std::vector<MonitorCase> cases = {
+      {"two equal, primary on the left",
+       {0, 0, 2048, 768},
+       {{{0, 0, 1024, 768}, true}, {{1024, 0, 2048, 768}, false}},
+       {{0, 0, 1024, 768}, {1024, 0, 2048, 768}}},
+      {"different sizes, the primary enumerated second",
+       {0, 0, 2304, 1024},
+       {{{1280, 0, 2304, 768}, false}, {{0, 0, 1280, 1024}, true}},
+       {{0, 0, 1280, 1024}, {1280, 0, 2304, 768}}},
+      {"primary on the right: the virtual screen starts left of 0",
+       {-1024, 0, 1280, 1024},
+       {{{-1024, 0, 0, 768}, false}, {{0, 0, 1280, 1024}, true}},
+       {{1024, 0, 2304, 1024}, {0, 0, 1024, 768}}},
+      {"three, the primary in the middle, one above the others",
+       {-800, -600, 1024, 768},
+       {{{-800, 0, 0, 600}, false}, {{0, 0, 1024, 768}, true}, {{0, -600, 800, 0}, false}},
+       {{800, 600, 1824, 1368}, {0, 600, 800, 1200}, {800, 0, 1600, 600}}},
+  };
+  for (const MonitorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaverProcessState() = tovarin::SaverState{};
+    FakeMonitors = c.system;
+    MonitorQueries = 0;
+    const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+    HWND hwnd = CreateFullScreen(c.window.right - c.window.left, c.window.bottom - c.window.top,
+                                 c.window.left, c.window.top);
+    const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(MonitorQueries, 1);
+
+    const tovarin::SaverState& state = SaverProcessState();
+    ASSERT_EQ(FieldCount(state), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(FieldAt(state, i).FieldRect, c.expected[i]) << "field " << i;
+    }
+    const tovarin::Rect client{0, 0, c.window.right - c.window.left,
+                               c.window.bottom - c.window.top};
+    EXPECT_TRUE(LaidOutAs(state, before, after, client, c.expected));
+    DestroyWindow(hwnd);
+    saver_ = nullptr;
+  }
+}
+
+TEST_F(SaverWindowTest, OneMonitorOrNoneGivesTheSingleFieldOfTheWindow) {
+  StoreSetting("Girls", 16);
+  const std::vector<std::vector<tovarin::SystemMonitor>> lists = {{}, {{{0, 0, 1280, 1024}, true}}};
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.size());
+    SaverProcessState() = tovarin::SaverState{};
+    FakeMonitors = list;
+    const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+    HWND hwnd = CreateFullScreen(1280, 1024);
+    const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+    ASSERT_NE(hwnd, nullptr);
+    const tovarin::SaverState& state = SaverProcessState();
+    ASSERT_EQ(FieldCount(state), 1u);
+    EXPECT_EQ(state.field.FieldRect, (tovarin::Rect{0, 0, 1280, 1024}));
+    EXPECT_EQ(state.field.count, 16u);
+    // Exactly what the single field of the whole window holds, draw for draw.
+    EXPECT_TRUE(LaidOutAs(state, before, after, {0, 0, 1280, 1024}, {}));
+    DestroyWindow(hwnd);
+    saver_ = nullptr;
+  }
+}
+
 TEST_F(SaverWindowTest, PreviewCreationCentresTheIconAndPlacesNoWalker) {
   StoreSetting("ImageSize", 1);
   ASSERT_NE(CreatePreview(100, 75), nullptr);
@@ -158,6 +274,8 @@ TEST_F(SaverWindowTest, PreviewCreationCentresTheIconAndPlacesNoWalker) {
   EXPECT_EQ(state.preview.PreviewBox, (tovarin::Rect{0, 0, 64, 64}));
   EXPECT_EQ(state.field.count, 0u);
   EXPECT_EQ(state.field.Walkers, decltype(state.field.Walkers){});
+  EXPECT_EQ(FieldCount(state), 1u);
+  EXPECT_EQ(MonitorQueries, 0) << "the preview is one square whatever the monitors";
   // The frames and the palette are made in the preview as well.
   EXPECT_NE(tovarin::SaverPaletteHandle(), nullptr);
   EXPECT_EQ(state.frames.FrameTable[28].width, 80);
