@@ -1,0 +1,48 @@
+# The Debian package. From a release build, `cpack -G DEB` (run in the build directory) makes
+# tovarin_VERSION_ARCH.deb: the hack and its settings panel description where Debian's
+# XScreenSaver looks for them, its manual page, the two tools, the copyright file and the
+# changelog, with stripped programs and the library dependencies dpkg-shlibdeps finds.
+
+if(NOT TARGET tovarin)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+# Debian keeps changelogs compressed; -n leaves the time out, so that the file is the same
+# from build to build.
+set(tovarin_changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${tovarin_changelog_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging
+  COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/packaging/changelog
+          ${tovarin_changelog_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(tovarin_changelog ALL DEPENDS ${tovarin_changelog_gz})
+install(FILES packaging/copyright ${tovarin_changelog_gz}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovarin)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tovarin)
+set(CPACK_PACKAGE_VENDOR Kelvo)
+set(CPACK_PACKAGE_CONTACT "Tovarin maintainers <maintainers@tovarin.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver with schoolgirls walking down the screen")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Up to sixteen small figures in school uniform walk down a black screen,\n"
+    "each in her own lane; now and then one of them smiles, slips and sits\n"
+    "down, or has her skirt caught by the wind, then walks on.\n"
+    "\n"
+    "The package holds the XScreenSaver hack tovarin with its settings panel,\n"
+    "which also runs in a window of its own, and the tools tovarin-trace and\n"
+    "tovarin-render, which print and draw the animation without a display.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xscreensaver)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_CURRENT_BINARY_DIR})
+include(CPack)

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The Debian package, built and checked as a packager would:
+#   package_test.sh BUILD_DIR
+# BUILD_DIR is a configured and built release tree. cpack makes tovarin_VERSION_ARCH.deb;
+# lintian must find no error in it; unpacked into a scratch root (dpkg -x) it holds exactly
+# the expected files, its programs stripped and runnable, its manual page clean, and its
+# control file names the libraries the programs link.
+set -u
+build=$(cd "$1" && pwd)
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  printf 'FAIL package: %s\n' "$*"
+  failures=$((failures + 1))
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+arch=$(dpkg --print-architecture)
+deb=$build/tovarin_${version}_${arch}.deb
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+[ -f "$deb" ] || { ls "$build"/*.deb 2>/dev/null; fail "no $deb"; exit 1; }
+echo "built ${deb##*/}"
+
+# Lintian's errors fail the check; its warnings and notes are shown.
+lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' |
+  tee "$work/lintian.log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports errors"
+grep -q '^E:' "$work/lintian.log" && fail "lintian: $(grep '^E:' "$work/lintian.log" | tr '\n' ' ')"
+
+# The control file.
+for field in Package:tovarin "Version:$version" "Architecture:$arch" Section:x11 \
+  Recommends:xscreensaver; do
+  value=$(dpkg-deb -f "$deb" "${field%%:*}")
+  [ "$value" = "${field#*:}" ] || fail "control field ${field%%:*} is '$value'"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libc6 libstdc++6 libx11-6 libxext6 libpng16-16; do
+  [[ ", $depends" == *", $library "* || ", $depends" == *", $library,"* ||
+    ", $depends" == *", $library" ]] || fail "Depends lacks $library: $depends"
+done
+
+# The files, as dpkg -x unpacks them.
+root=$work/root
+dpkg -x "$deb" "$root" || fail "dpkg -x"
+(cd "$root" && find . ! -type d | sort) >"$work/files"
+cat >"$work/expected" <<'LIST'
+./usr/bin/tovarin-render
+./usr/bin/tovarin-trace
+./usr/libexec/xscreensaver/tovarin
+./usr/share/doc/tovarin/changelog.gz
+./usr/share/doc/tovarin/copyright
+./usr/share/man/man6/tovarin.6x.gz
+./usr/share/xscreensaver/config/tovarin.xml
+LIST
+diff -u "$work/expected" "$work/files" >"$work/files.diff" ||
+  fail "file list differs: $(cat "$work/files.diff")"
+for program in usr/bin/tovarin-render usr/bin/tovarin-trace usr/libexec/xscreensaver/tovarin; do
+  [ -x "$root/$program" ] || { fail "$program is not executable"; continue; }
+  readelf -S "$root/$program" | grep -q '\.symtab' && fail "$program is not stripped"
+  readelf -S "$root/$program" | grep -q '\.debug_' && fail "$program has debug sections"
+done
+"$root/usr/libexec/xscreensaver/tovarin" --help >/dev/null || fail "the packaged hack does not run"
+"$root/usr/bin/tovarin-trace" --width 64 --height 64 --seed 1 --ticks 1 >/dev/null ||
+  fail "the packaged tovarin-trace does not run"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/tovarin.6x.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "manual page warnings: $warnings"
+python3 -c 'import sys, xml.etree.ElementTree as e; e.parse(sys.argv[1])' \
+  "$root/usr/share/xscreensaver/config/tovarin.xml" || fail "tovarin.xml is not well formed"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok package ${deb##*/}"
