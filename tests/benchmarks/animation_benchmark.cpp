@@ -1,6 +1,8 @@
 // Costs of the walker animation's integer work, over a canvas that only counts.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "saver/saver_animation.h"
 #include "settings/memory_store.h"
 
@@ -42,6 +44,29 @@ void BM_TickWalkers(benchmark::State& bench) {
       benchmark::Counter(static_cast<double>(canvas.operations) / bench.iterations());
 }
 BENCHMARK(BM_TickWalkers)->Arg(0)->Arg(1)->ArgName("doubled");
+
+// 1, 2 or 4 monitors of 1280 by 1440 side by side, 16 stored-size walkers on each.
+void BM_TickWalkersMonitors(benchmark::State& bench) {
+  SaverState state;
+  MemorySettingsStore store;
+  store.Set("Girls", 16);
+  LoadSaverAssets(state, store);
+  state.random.state = 12345;
+  std::vector<Rect> monitors;
+  for (std::int32_t i = 0; i < bench.range(0); ++i)
+    monitors.push_back({1280 * i, 0, 1280 * (i + 1), 1440});
+  LayOutSaver(state, false, {0, 0, 1280 * static_cast<std::int32_t>(monitors.size()), 1440},
+              monitors);
+  CountingCanvas canvas;
+  for (auto _ : bench) {
+    TickWalkers(state, canvas);
+    benchmark::DoNotOptimize(canvas.operations);
+  }
+  bench.counters["ops/tick"] =
+      benchmark::Counter(static_cast<double>(canvas.operations) / bench.iterations());
+  bench.counters["walkers"] = static_cast<double>(16 * monitors.size());
+}
+BENCHMARK(BM_TickWalkersMonitors)->Arg(1)->Arg(2)->Arg(4)->ArgName("monitors");
 
 void BM_PlaceWalkers(benchmark::State& bench) {
   SaverState state = SixteenWalkers(0);
