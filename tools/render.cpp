@@ -37,7 +37,7 @@ int Render(const std::vector<std::string_view>& args) {
   std::string error;
   const auto write = [&](const std::string& path) {
     if (!WritePng(path, canvas.width(), canvas.height(), canvas.pixels(), error)) {
-      std::fprintf(stderr, "tovarin-render: %s\n", error.c_str());
+      std::fprintf(stderr, "tovarin-render: %s: %s\n", ShowArgument(path).c_str(), error.c_str());
       return false;
     }
     return true;

@@ -5,16 +5,51 @@
 
 namespace tovarin {
 
+std::string ShowArgument(std::string_view text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    // One character: an ASCII byte, shown as itself or as an escape, or a whole UTF-8
+    // sequence, so that a cut never splits one.
+    std::string piece;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (byte >= 0x80) {
+      while (i + length < text.size() &&
+             (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
+        ++length;
+      }
+      piece = text.substr(i, length);
+    } else if (byte == '\\') {
+      piece = "\\\\";
+    } else if (byte == '\n') {
+      piece = "\\n";
+    } else if (byte == '\t') {
+      piece = "\\t";
+    } else if (byte == '\r') {
+      piece = "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      piece = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    } else {
+      piece = text.substr(i, 1);
+    }
+    if (shown.size() + piece.size() > kShownArgumentLength) return shown + "...[cut]";
+    shown += piece;
+    i += length;
+  }
+  return shown;
+}
+
 std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uint64_t minimum,
                           std::uint64_t maximum) {
   const std::optional<std::uint64_t> parsed = ParseDecimal(text);
   if (!parsed) {
-    throw UsageError{std::string(what) + " is not a number: '" + std::string(text) + "'"};
+    throw UsageError{std::string(what) + " is not a number: '" + ShowArgument(text) + "'"};
   }
   const std::uint64_t value = *parsed;
   if (value < minimum || value > maximum) {
     throw UsageError{std::string(what) + " is out of range (" + std::to_string(minimum) + " to " +
-                     std::to_string(maximum) + "): " + std::string(text)};
+                     std::to_string(maximum) + "): " + ShowArgument(text)};
   }
   return static_cast<std::uint32_t>(value);
 }
@@ -35,7 +70,7 @@ Rect ParseMonitor(std::string_view text) {
     if (good && i < 3) rest.remove_prefix(comma + 1);
   }
   if (!good) {
-    throw UsageError{"--monitor needs X,Y,W,H (W and H at least 1): '" + std::string(text) + "'"};
+    throw UsageError{"--monitor needs X,Y,W,H (W and H at least 1): '" + ShowArgument(text) + "'"};
   }
   const auto at = [&](int i) { return static_cast<std::int32_t>(values[i]); };
   return {at(0), at(1), at(0) + at(2), at(1) + at(3)};
@@ -76,12 +111,12 @@ RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const Extr
       continue;
     }
     if (option.substr(0, 2) != "--")
-      throw UsageError{"unexpected argument '" + std::string(option) + "'"};
+      throw UsageError{"unexpected argument '" + ShowArgument(option) + "'"};
     if (i + 1 == args.size()) {
       const bool known = option == "--width" || option == "--height" || option == "--seed" ||
                          option == "--ticks" || option == "--set" || option == "--monitor" ||
                          (extra && extra(option, std::nullopt));
-      throw UsageError{(known ? "missing value for " : "unknown option ") + std::string(option)};
+      throw UsageError{(known ? "missing value for " : "unknown option ") + ShowArgument(option)};
     }
     const std::string_view value = args[++i];
     if (option == "--width") {
@@ -100,16 +135,16 @@ RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const Extr
       const auto equals = value.find('=');
       const std::string_view name = value.substr(0, equals);
       if (equals == std::string_view::npos) {
-        throw UsageError{"--set needs Name=Value: '" + std::string(value) + "'"};
+        throw UsageError{"--set needs Name=Value: '" + ShowArgument(value) + "'"};
       }
       if (FindOptionSetting(name) == nullptr) {
-        throw UsageError{"unknown setting '" + std::string(name) + "'"};
+        throw UsageError{"unknown setting '" + ShowArgument(name) + "'"};
       }
       options.store.Set(name, ParseNumber(name, value.substr(equals + 1), 0, kMax32));
     } else if (option == "--monitor") {
       options.monitors.push_back(ParseMonitor(value));
     } else if (!extra || !extra(option, value)) {
-      throw UsageError{"unknown option " + std::string(option)};
+      throw UsageError{"unknown option " + ShowArgument(option)};
     }
   }
   if (!width) throw UsageError{"missing --width"};

@@ -1,6 +1,8 @@
 // tovarin-trace: the animation as text, one event a line, for tests and for reading what the
 // saver does without a display.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/run_options.h"
 
@@ -63,7 +65,7 @@ int Trace(const std::vector<std::string_view>& args) {
       }
     }
   }
-  for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
+  for (std::uint64_t tick = 1; tick <= options.ticks && !std::ferror(stdout); ++tick) {
     std::printf("tick %llu\n", static_cast<unsigned long long>(tick));
     if (options.preview) {
       TickPreview(state, canvas);
@@ -71,7 +73,14 @@ int Trace(const std::vector<std::string_view>& args) {
       TickWalkers(state, canvas);
     }
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  // A trace that did not all reach its output (a full disk, say) is a failure, said in one line.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "tovarin-trace: cannot write the trace: %s\n",
+                 errno != 0 ? std::strerror(errno) : "write error");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace

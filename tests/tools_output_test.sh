@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The tools when their output cannot be written, and their one-line messages:
+#   tools_output_test.sh TOVARIN_TRACE TOVARIN_RENDER
+# The full-disk cases mount a small tmpfs, which needs root; without it they are skipped
+# (exit status 77) after the rest has run.
+set -u
+trace=$1 render=$2
+failures=0
+work=$(mktemp -d)
+disk=
+cleanup() {
+  [ -n "$disk" ] && umount "$disk" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  printf 'FAIL %s\n' "$*"
+  failures=$((failures + 1))
+}
+
+# expect_one_line NAME STATUS WANTED-STATUS ERRFILE TEXT: the run ended with WANTED-STATUS
+# and said exactly one line on stderr, holding TEXT.
+expect_one_line() {
+  local name=$1 status=$2 wanted=$3 err=$4 text=$5
+  [ "$status" -eq "$wanted" ] || fail "$name: exit status $status, wanted $wanted"
+  local said
+  said=$(head -c 300 "$err")
+  [ "$(wc -l <"$err")" -eq 1 ] || fail "$name: not one line on stderr: $said"
+  grep -qF -- "$text" "$err" || fail "$name: stderr does not say '$text': $said"
+}
+
+base=(--width 64 --height 64 --seed 5 --ticks 3)
+
+# An argument with control characters or of 100 KB is shown escaped and cut, on one line.
+long=$(head -c 100000 /dev/zero | tr '\0' 7)x
+umlauts=$(printf 'ä%.0s' {1..1000})
+for tool in "$trace" "$render"; do
+  name=${tool##*/}
+  "$tool" --width $'64\n\e[2J' --height 64 --seed 5 --ticks 3 --out "$work/x.png" \
+    >/dev/null 2>"$work/err"
+  expect_one_line "$name newline" $? 2 "$work/err" "--width is not a number: '64\\n\\x1B[2J'"
+  "$tool" "${base[@]}" --set "Girls=$long" --out "$work/x.png" >/dev/null 2>"$work/err"
+  expect_one_line "$name long" $? 2 "$work/err" "...[cut]'"
+  [ "$(wc -c <"$work/err")" -lt 200 ] || fail "$name long: $(wc -c <"$work/err") bytes said"
+  # A cut never splits a UTF-8 character: after the 7, a cut by bytes would fall inside one.
+  "$tool" "${base[@]}" --set "Girls=7$umlauts" --out "$work/x.png" >/dev/null 2>"$work/err"
+  expect_one_line "$name long UTF-8" $? 2 "$work/err" "ää...[cut]'"
+  iconv -f UTF-8 -t UTF-8 "$work/err" >/dev/null 2>&1 || fail "$name: a character was cut in two"
+done
+
+# /dev/full: one line naming the cause, exit status 1. The picture is larger than a stdio
+# buffer, so that the write fails inside libpng.
+"$render" --width 1024 --height 768 --seed 5 --ticks 3 --out /dev/full 2>"$work/err"
+expect_one_line "render to /dev/full" $? 1 "$work/err" "/dev/full: No space left on device"
+"$trace" "${base[@]}" >/dev/full 2>"$work/err"
+expect_one_line "trace to /dev/full" $? 1 "$work/err" "No space left on device"
+
+# A symbolic link to a picture is written through: the link stays.
+"$render" "${base[@]}" --out "$work/target.png" || fail "render to a new file"
+ln -s target.png "$work/link.png"
+"$render" --width 32 --height 32 --seed 5 --ticks 3 --out "$work/link.png" || fail "render to a link"
+[ -L "$work/link.png" ] || fail "the link was replaced by a file"
+"$render" --width 32 --height 32 --seed 5 --ticks 3 --out "$work/direct.png"
+cmp -s "$work/target.png" "$work/direct.png" || fail "the link's target does not hold the picture"
+
+if [ "$(id -u)" -ne 0 ] || ! mkdir "$work/disk" ||
+  ! mount -t tmpfs -o size=256k,mode=0755 tovarin-test "$work/disk" 2>"$work/err"; then
+  echo "tools_output_test: $failures failures; full-disk cases SKIPPED: mounting a tmpfs needs root"
+  [ "$failures" -eq 0 ] && exit 77
+  exit 1
+fi
+disk=$work/disk
+
+# fill_leaving PAGES: fills the tmpfs up to PAGES free 4 KiB pages.
+fill_leaving() {
+  rm -f "$disk/fill"
+  head -c 400k /dev/zero >"$disk/fill" 2>/dev/null
+  local free
+  free=$(df -B4096 --output=avail "$disk" | tail -1)
+  [ "$free" -eq 0 ] || fail "the tmpfs is not full ($free pages free)"
+  [ "$1" -eq 0 ] || truncate -s "-$(($1 * 4096))" "$disk/fill"
+}
+
+# A good picture on a full disk, overwritten by a larger one: it stays byte for byte.
+"$render" "${base[@]}" --out "$disk/picture.png" || fail "render onto the empty tmpfs"
+chmod 0640 "$disk/picture.png"
+cp -p "$disk/picture.png" "$work/before.png"
+fill_leaving 0
+"$render" --width 640 --height 480 --seed 5 --ticks 3 --out "$disk/picture.png" 2>"$work/err"
+expect_one_line "render onto a full disk" $? 1 "$work/err" "picture.png: No space left on device"
+cmp -s "$disk/picture.png" "$work/before.png" || fail "the old picture was damaged"
+[ "$(ls -A "$disk" | paste -sd' ')" = "fill picture.png" ] || fail "left behind: $(ls -A "$disk")"
+
+# With room for a few frames: the sequence stops at the first frame that does not fit, every
+# frame written is whole, and nothing is left of the one that failed.
+fill_leaving 3
+"$render" "${base[@]}" --ticks 10 --sequence "$disk/frame-" 2>"$work/err"
+expect_one_line "sequence onto a nearly full disk" $? 1 "$work/err" "No space left on device"
+"$render" "${base[@]}" --ticks 10 --sequence "$work/frame-" || fail "sequence onto $work"
+written=$(cd "$disk" && ls frame-* 2>/dev/null)
+[ -n "$written" ] || fail "no frame fitted"
+for frame in $written; do
+  cmp -s "$disk/$frame" "$work/$frame" || fail "$frame is not the whole frame"
+done
+[ "$(ls -A "$disk" | grep -cv '^frame-')" -eq 2 ] || fail "left behind: $(ls -A "$disk")"
+
+# The picture kept its mode through a write that did fit.
+rm -f "$disk/fill" "$disk"/frame-*
+"$render" --width 32 --height 32 --seed 5 --ticks 3 --out "$disk/picture.png" ||
+  fail "render onto the emptied tmpfs"
+[ "$(stat -c %a "$disk/picture.png")" = 640 ] || fail "mode $(stat -c %a "$disk/picture.png")"
+
+fill_leaving 0
+"$trace" --width 640 --height 480 --seed 5 --ticks 200 >"$disk/trace.txt" 2>"$work/err"
+expect_one_line "trace onto a full disk" $? 1 "$work/err" "No space left on device"
+
+[ "$failures" -eq 0 ] || {
+  echo "tools_output_test: $failures failures"
+  exit 1
+}
