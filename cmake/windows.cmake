@@ -36,6 +36,7 @@ set_property(SOURCE resources/tovarin.rc APPEND PROPERTY OBJECT_DEPENDS
              ${TOVARIN_ART_FILES}
              ${CMAKE_CURRENT_SOURCE_DIR}/resources/motion_tables.h
              ${CMAKE_CURRENT_SOURCE_DIR}/resources/dialogs.rc
+             ${CMAKE_CURRENT_SOURCE_DIR}/resources/help_text.rc
              ${CMAKE_CURRENT_SOURCE_DIR}/resources/tovarin.manifest)
 add_dependencies(tovarin_resources tovarin_artwork)
 

@@ -1,7 +1,11 @@
 // The settings dialog (resource 2003) and the about box (resource 131) of a configuration
-// process. The host runs dialog 2003 modally with ScreenSaverConfigureDialog (declared in
-// host/screensaver_host.h); the dialog reads the settings when it opens and writes all 26
-// values on OK.
+// process, and the program's own help. The host runs dialog 2003 modally through
+// RunSettingsDialog, with ScreenSaverConfigureDialog (declared in host/screensaver_host.h) as
+// its procedure; the dialog reads the settings when it opens and writes all 26 values on OK.
+//
+// Both dialogs exist in Japanese and in English (US); a Japanese user gets the Japanese ones
+// and everybody else the English ones (DialogLanguage). They are made with the wide-character
+// functions, so their texts reach the screen whatever the ANSI code page.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +13,8 @@
 #include <commdlg.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "settings/settings.h"
@@ -26,10 +32,39 @@ extern HBITMAP SwatchBitmap;
 // table from the matching pair onward.
 extern const DWORD HelpIdTable[];
 
-// The help engine and the colour chooser, reached through these so that tests can watch the
-// calls. They point to WinHelpA and ChooseColorA.
+// The help engine, the colour chooser and the user's interface language, reached through
+// these so that tests can watch the calls and choose the language. They point to WinHelpA,
+// ChooseColorA and the system's user interface language (GetUserDefaultUILanguage, or on
+// systems without it the user's default language).
 extern BOOL(WINAPI* DialogWinHelp)(HWND hwnd, LPCSTR helpFile, UINT command, ULONG_PTR data);
 extern BOOL(WINAPI* DialogChooseColor)(LPCHOOSECOLORA chooser);
+extern LANGID(WINAPI* DialogUiLanguage)();
+
+// The in-program help: the help window (a scrollable text of every topic, closed by Esc) and
+// the small popup of one control's description. Each is owned by the settings dialog, at most
+// one of each exists, and each is null while not shown.
+extern HWND HelpWindow;
+extern HWND HelpPopup;
+inline constexpr wchar_t kHelpWindowClass[] = L"TovarinHelp";
+inline constexpr wchar_t kHelpPopupClass[] = L"TovarinHelpPopup";
+
+// Runs dialog 2003 modally in DialogLanguage(), owned by `owner`; returns its end code (1 for
+// OK, 0 for Cancel, -1 when it cannot be made).
+INT_PTR RunSettingsDialog(HWND owner);
+
+// The language of the dialogs and the help texts for this user: Japanese when the interface
+// language is Japanese, else English (US).
+LANGID DialogLanguage();
+// Dialog `id` in `language`, from the program's resources; null when there is none.
+const DLGTEMPLATE* LoadDialogTemplate(int id, LANGID language);
+// String `id` of the string table in `language`; empty when there is none.
+std::wstring LoadLanguageString(UINT id, LANGID language);
+// The whole text of the help window in `language`: the introduction, then each topic of
+// HelpIdTable once, in the table's order, under its heading.
+std::wstring HelpWindowText(LANGID language);
+// Whether help goes to the Windows help engine: true when one is installed and TOVARIN.HLP is
+// beside the program or where the engine looks for it. Otherwise the in-program help is shown.
+bool WinHelpAvailable();
 
 INT_PTR CALLBACK AboutDialog(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -53,5 +88,18 @@ namespace tovarin {
 // up-down control writes positions from 1000 upward with the locale's digit grouping, as
 // "1,500", which GetDlgItemInt would read as 0.
 std::uint32_t ParseNumberBoxText(std::wstring_view text, std::wstring_view separator);
+
+// The resource language for a user interface language: Japanese (Japan) for any Japanese,
+// English (US) for every other language.
+LANGID DialogLanguageFor(LANGID uiLanguage);
+
+// The access key that a label's marker names: the Latin letter and the half-width katakana of
+// one key of the Japanese keyboard, from a marker "(", U+001E, letter, U+001F, kana, ")" at
+// the end of the label. None for a label without one.
+struct AccessKey {
+  wchar_t letter;
+  wchar_t kana;
+};
+std::optional<AccessKey> AccessKeyMarker(std::wstring_view label);
 
 }  // namespace tovarin

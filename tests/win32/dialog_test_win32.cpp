@@ -1,5 +1,6 @@
 // The settings dialog (2003) and the about box (131), run in this process from the module's
-// own resources with the program's dialog procedures, against Wine's real registry.
+// own resources with the program's dialog procedures, against Wine's real registry, in
+// Japanese and in English.
 //
 // Modal runs are driven from a thread timer that fires inside the dialog's own message loop:
 // each tick runs the next step of a script, and a dialog still open long after the script
@@ -32,6 +33,13 @@ constexpr char kKeyPath[] = "Software\\Kelvo\\Tovarin";
 constexpr INT_PTR kTimedOut = -7;
 const wchar_t kSettingsCaption[] = L"Tovarin\u306e\u8a2d\u5b9a";
 const wchar_t kAboutCaption[] = L"Tovarin\u306b\u3064\u3044\u3066";
+constexpr LANGID kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+constexpr LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+constexpr LANGID kGerman = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
+
+// The interface language that the dialogs see; set by each test.
+LANGID uiLanguage = kJapanese;
+LANGID WINAPI TestUiLanguage() { return uiLanguage; }
 
 // --- The registry key, read and written with the raw API ------------------------------------
 
@@ -155,8 +163,8 @@ INT_PTR CALLBACK ObserveDialog(HWND hDlg, UINT message, WPARAM wParam, LPARAM lP
   return observedProcedure(hDlg, message, wParam, lParam);
 }
 
-// Runs dialog `resource` modally with `procedure` and the steps of `steps`, one per 10 ms
-// tick; returns DialogBoxParamA's result.
+// Runs dialog `resource` in the dialogs' language modally with `procedure` and the steps of
+// `steps`, one per 10 ms tick; returns DialogBoxIndirectParamW's result.
 INT_PTR RunModal(int resource, DLGPROC procedure, std::vector<std::function<void()>> steps) {
   scriptSteps = std::move(steps);
   nextStep = 0;
@@ -164,8 +172,8 @@ INT_PTR RunModal(int resource, DLGPROC procedure, std::vector<std::function<void
   openDialog = nullptr;
   observedProcedure = procedure;
   UINT_PTR timer = SetTimer(nullptr, 0, 10, RunScriptStep);
-  INT_PTR result =
-      DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(resource), nullptr, ObserveDialog, 0);
+  INT_PTR result = DialogBoxIndirectParamW(
+      hMainInstance, LoadDialogTemplate(resource, DialogLanguage()), nullptr, ObserveDialog, 0);
   KillTimer(nullptr, timer);
   openDialog = nullptr;
   return result;
@@ -184,6 +192,44 @@ std::wstring ItemText(HWND hDlg, int id) {
   wchar_t text[256] = {};
   GetDlgItemTextW(hDlg, id, text, 256);
   return text;
+}
+
+bool IsClassW(HWND window, const wchar_t* name) {
+  wchar_t className[32] = {};
+  GetClassNameW(window, className, 32);
+  return lstrcmpiW(className, name) == 0;
+}
+
+HWND GroupBoxOf(HWND dialog) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) return child;
+  }
+  return nullptr;
+}
+
+std::wstring WindowTextOf(HWND window) {
+  wchar_t text[4096] = {};
+  GetWindowTextW(window, text, 4096);
+  return text;
+}
+
+struct DialogSearch {
+  HWND known, found;
+};
+
+BOOL CALLBACK FindOtherDialog(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<DialogSearch*>(data);
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  if (window != search->known && std::wstring(className) == L"#32770") search->found = window;
+  return search->found == nullptr;
+}
+
+// A dialog of this thread other than `known`, or null.
+HWND OtherDialog(HWND known) {
+  DialogSearch search{known, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), FindOtherDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 std::wstring LocaleSeparator() {
@@ -205,6 +251,8 @@ class DialogTest : public ::testing::Test {
     chooserCustomEdit.reset();
     DialogWinHelp = RecordWinHelp;
     DialogChooseColor = FakeChooseColor;
+    uiLanguage = kJapanese;
+    DialogUiLanguage = TestUiLanguage;
   }
   void TearDown() override {
     if (modeless_ != nullptr) DestroyWindow(modeless_);
@@ -212,10 +260,12 @@ class DialogTest : public ::testing::Test {
     DialogChooseColor = ChooseColorA;
   }
 
-  // Dialog 2003 without a modal loop, for looking at it and sending it messages.
+  // Dialog 2003 in the dialogs' language without a modal loop, for looking at it and sending
+  // it messages.
   HWND OpenModeless() {
-    modeless_ = CreateDialogParamA(hMainInstance, MAKEINTRESOURCEA(2003), nullptr,
-                                   ScreenSaverConfigureDialog, 0);
+    modeless_ =
+        CreateDialogIndirectParamW(hMainInstance, LoadDialogTemplate(2003, DialogLanguage()),
+                                   nullptr, ScreenSaverConfigureDialog, 0);
     return modeless_;
   }
 
@@ -284,9 +334,9 @@ std::wstring ClassName(std::wstring name) {
   return name;
 }
 
-std::optional<DialogTemplate> LoadTemplate(int id) {
+std::optional<DialogTemplate> LoadTemplate(int id, LANGID language = kJapanese) {
   HRSRC found = FindResourceExA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(5) /* RT_DIALOG */,
-                                MAKEINTRESOURCEA(id), MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+                                MAKEINTRESOURCEA(id), language);
   if (found == nullptr) return std::nullopt;
   const BYTE* base = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
   TemplateReader read(base);
@@ -430,24 +480,124 @@ TEST(DialogTemplates, AboutBoxIsLaidOutExactly) {
                              });
 }
 
+// The English templates: the Japanese ones' controls, ids, styles and order, in English and
+// the usual dialog font, with room for the English labels.
+TEST(DialogTemplates, EnglishDialogsMatchTheJapaneseOnes) {
+  for (int id : {2003, 131}) {
+    SCOPED_TRACE("dialog " + std::to_string(id));
+    std::optional<DialogTemplate> japanese = LoadTemplate(id, kJapanese);
+    std::optional<DialogTemplate> english = LoadTemplate(id, kEnglish);
+    ASSERT_TRUE(japanese);
+    ASSERT_TRUE(english) << "no English DIALOGEX";
+    EXPECT_EQ(english->style, japanese->style);
+    EXPECT_EQ(english->exStyle, japanese->exStyle);
+    EXPECT_EQ(english->helpId, 0u);
+    EXPECT_EQ(english->typeface, L"MS Shell Dlg");
+    EXPECT_EQ(english->pointSize, 8);
+    EXPECT_EQ(english->charset, DEFAULT_CHARSET);
+    ASSERT_EQ(english->items.size(), japanese->items.size());
+    for (std::size_t i = 0; i < english->items.size(); ++i) {
+      const TemplateItem& en = english->items[i];
+      const TemplateItem& ja = japanese->items[i];
+      SCOPED_TRACE("item " + std::to_string(i));
+      EXPECT_EQ(en.id, ja.id);
+      EXPECT_EQ(en.className, ja.className);
+      EXPECT_EQ(en.style, ja.style);
+      EXPECT_EQ(en.exStyle, 0u);
+      EXPECT_EQ(en.helpId, 0u);
+      EXPECT_GE(en.cx, ja.cx) << "narrower than in Japanese";
+      EXPECT_EQ(en.cy, ja.cy);
+      EXPECT_EQ(en.y, ja.y);
+      if (ja.text.find(L'\x1e') != std::wstring::npos) {
+        // The marker's letter is the English label's mnemonic.
+        const wchar_t letter = ja.text[ja.text.size() - 4];
+        const std::size_t amp = en.text.find(L'&');
+        ASSERT_NE(amp, std::wstring::npos) << "no access key";
+        EXPECT_EQ(towupper(en.text[amp + 1]), letter);
+      }
+    }
+  }
+  std::optional<DialogTemplate> settings = LoadTemplate(2003, kEnglish);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->caption, L"Tovarin Settings");
+  std::vector<std::wstring> texts;
+  for (const TemplateItem& item : settings->items) texts.push_back(item.text);
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Walking &speed (ms):", L"", L"Number of &girls:",
+                                              L"", L"Uniform &color:", L"", L"&Pantyhose",
+                                              L"&Large images", L"Actions", L"S&mile", L"Sl&ip",
+                                              L"&Wind", L"OK", L"Cancel", L"&About", L"&Help"}));
+  EXPECT_EQ(LoadTemplate(131, kEnglish)->caption, L"About Tovarin");
+}
+
+TEST(DialogLanguage, JapaneseForJapaneseUsersAndEnglishForEveryoneElse) {
+  struct Case {
+    LANGID ui;
+    LANGID resources;
+  };
+  for (const Case& c : {
+           Case{MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), kJapanese},
+           Case{MAKELANGID(LANG_JAPANESE, SUBLANG_NEUTRAL), kJapanese},
+           Case{kEnglish, kEnglish},
+           Case{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK), kEnglish},
+           Case{kGerman, kEnglish},
+           Case{MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), kEnglish},
+           Case{MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), kEnglish},
+           Case{MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN), kEnglish},
+           Case{MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), kEnglish},
+       }) {
+    EXPECT_EQ(tovarin::DialogLanguageFor(c.ui), c.resources) << "interface language " << c.ui;
+  }
+}
+
+// A German user gets the English settings dialog, about box and help; a Japanese user the
+// Japanese ones.
+TEST_F(DialogTest, DialogsFollowTheInterfaceLanguage) {
+  struct Case {
+    LANGID ui;
+    const wchar_t* settings;
+    const wchar_t* about;
+    const wchar_t* help;
+  };
+  for (const Case& c :
+       {Case{kGerman, L"Tovarin Settings", L"About Tovarin", L"Tovarin Help"},
+        Case{kEnglish, L"Tovarin Settings", L"About Tovarin", L"Tovarin Help"},
+        Case{kJapanese, kSettingsCaption, kAboutCaption, L"Tovarin\u306e\u30d8\u30eb\u30d7"}}) {
+    SCOPED_TRACE("interface language " + std::to_string(c.ui));
+    uiLanguage = c.ui;
+    std::wstring settings, about, help;
+    RunModal(2003, ScreenSaverConfigureDialog,
+             {[&] {
+                settings = WindowTextOf(openDialog);
+                SendDlgItemMessageW(openDialog, 114, BM_CLICK, 0, 0);
+                if (HelpWindow != nullptr) help = WindowTextOf(HelpWindow);
+                SendDlgItemMessageW(openDialog, 115, BM_CLICK, 0, 0);  // runs the next step
+                SendDlgItemMessageW(openDialog, IDCANCEL, BM_CLICK, 0, 0);
+              },
+              [&] {
+                HWND box = OtherDialog(openDialog);
+                if (box == nullptr) return;
+                about = WindowTextOf(box);
+                SendDlgItemMessageW(box, IDOK, BM_CLICK, 0, 0);
+              }});
+    EXPECT_EQ(settings, c.settings);
+    EXPECT_EQ(about, c.about);
+    EXPECT_EQ(help, c.help);
+  }
+}
+
 // --- Opening ---------------------------------------------------------------------------------
 
 TEST_F(DialogTest, FirstOpenCreatesTheDefaultsAndShowsThem) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
 
-  // The texts as the windows hold them. Wine passes the template's texts through the ANSI
-  // code page for a dialog made with the ANSI functions, so they come out whole only under a
-  // Japanese locale (code page 932); the Wine test run uses one.
-  if (GetACP() == 932) {
-    wchar_t caption[64] = {};
-    GetWindowTextW(dialog, caption, 64);
-    EXPECT_STREQ(caption, kSettingsCaption);
-    EXPECT_EQ(ItemText(dialog, 102), L"\u6b69\u304f\u901f\u3055[msec](\x1eS\x1f\uff84)");
-    EXPECT_EQ(ItemText(dialog, 113), L"\u98a8\u304c\u5439\u304f(\x1eW\x1f\uff83)");
-  } else {
-    std::printf("ANSI code page %u: Japanese window texts not checked\n", GetACP());
-  }
+  // The texts as the windows hold them, whatever the ANSI code page (the dialog is made with
+  // the wide-character functions).
+  wchar_t caption[64] = {};
+  GetWindowTextW(dialog, caption, 64);
+  EXPECT_STREQ(caption, kSettingsCaption);
+  EXPECT_EQ(ItemText(dialog, 102), L"\u6b69\u304f\u901f\u3055[msec](\x1eS\x1f\uff84)");
+  EXPECT_EQ(ItemText(dialog, 113), L"\u98a8\u304c\u5439\u304f(\x1eW\x1f\uff83)");
 
   EXPECT_EQ(StoredDwords(), ExpectedValues());
   EXPECT_EQ(ItemText(dialog, 101), L"120");
@@ -533,6 +683,210 @@ TEST_F(DialogTest, ShowsStoredValuesAndOkWritesThemBack) {
                                             {"ColorSkirtB", 0},
                                             {"UserColor3", 0x123456}}));
 }
+
+// --- Access keys ----------------------------------------------------------------------------
+
+// Each access key, typed as Alt and the key, moves the focus to its control; on a check box it
+// also toggles the box. The Japanese labels' keys are their markers' letters and kana; the
+// English labels' are their mnemonics.
+class AccessKeys : public DialogTest, public ::testing::WithParamInterface<LANGID> {};
+
+TEST_P(AccessKeys, AltAndTheKeyReachesItsControl) {
+  uiLanguage = GetParam();
+  struct Key {
+    wchar_t typed;
+    int focus;
+    int toggles;  // the check box that changes, or 0
+  };
+  std::vector<Key> keys = {{L'g', 104, 0},   {L'C', 107, 0},   {L's', 101, 0},   {L'p', 109, 109},
+                           {L'L', 110, 110}, {L'm', 111, 111}, {L'i', 112, 112}, {L'w', 113, 113}};
+  if (GetParam() == kJapanese) {
+    // The kana legends of the same keys, as a keyboard in kana mode types them.
+    keys.insert(keys.end(), {{L'\uff77', 104, 0}, {L'\uff84', 101, 0}, {L'\uff93', 111, 111}});
+  }
+  struct Seen {
+    int focus = 0;
+    std::vector<UINT> checks;
+  };
+  std::vector<Seen> seen;
+  auto look = [&] {
+    Seen now;
+    now.focus = GetDlgCtrlID(GetFocus());
+    for (int id = 109; id <= 113; ++id) now.checks.push_back(IsDlgButtonChecked(openDialog, id));
+    seen.push_back(now);
+  };
+  std::vector<std::function<void()>> steps = {look};
+  for (const Key& key : keys) {
+    steps.push_back([key] {
+      // As TranslateMessage makes it from Alt and the key: context code bit 29.
+      PostMessageW(GetFocus(), WM_SYSCHAR, key.typed, 0x20000001);
+    });
+    steps.push_back(look);
+  }
+  steps.push_back([] { SendDlgItemMessageW(openDialog, IDCANCEL, BM_CLICK, 0, 0); });
+  EXPECT_EQ(RunModal(2003, ScreenSaverConfigureDialog, steps), 0);
+
+  ASSERT_EQ(seen.size(), keys.size() + 1);
+  EXPECT_EQ(seen[0].focus, 101);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "key U+" << std::hex << static_cast<int>(keys[i].typed));
+    EXPECT_EQ(seen[i + 1].focus, keys[i].focus);
+    for (int id = 109; id <= 113; ++id) {
+      const std::size_t at = static_cast<std::size_t>(id - 109);
+      const bool changed = seen[i + 1].checks[at] != seen[i].checks[at];
+      EXPECT_EQ(changed, id == keys[i].toggles) << "check box " << id;
+    }
+  }
+}
+
+// A plain key, without Alt, is an access key where the focus takes no characters, and is
+// typed where it does.
+TEST_P(AccessKeys, PlainKeysActOnlyOutsideTheNumberBoxes) {
+  uiLanguage = GetParam();
+  std::wstring speedText;
+  int focusAfterTyping = 0, focusAfterKey = 0;
+  UINT smile = 0;
+  RunModal(2003, ScreenSaverConfigureDialog,
+           {[] { PostMessageW(GetDlgItem(openDialog, 101), WM_CHAR, L'g', 1); },
+            [&] {
+              speedText = ItemText(openDialog, 101);
+              focusAfterTyping = GetDlgCtrlID(GetFocus());
+              SetFocus(GetDlgItem(openDialog, 109));
+              PostMessageW(GetFocus(), WM_CHAR, L'm', 1);
+            },
+            [&] {
+              focusAfterKey = GetDlgCtrlID(GetFocus());
+              smile = IsDlgButtonChecked(openDialog, 111);
+              SendDlgItemMessageW(openDialog, IDCANCEL, BM_CLICK, 0, 0);
+            }});
+  EXPECT_EQ(speedText, L"g");  // the box's selected text replaced by the letter
+  EXPECT_EQ(focusAfterTyping, 101);
+  EXPECT_EQ(focusAfterKey, 111);
+  EXPECT_EQ(smile, static_cast<UINT>(BST_UNCHECKED));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AccessKeys, ::testing::Values(kJapanese, kEnglish),
+                         [](const ::testing::TestParamInfo<LANGID>& param) {
+                           return param.param == kJapanese ? "Japanese" : "English";
+                         });
+
+TEST(AccessKeyMarker, ReadsTheMarkerAtTheEndOfALabel) {
+  struct Case {
+    const wchar_t* label;
+    wchar_t letter;  // 0: no marker
+    wchar_t kana;
+  };
+  for (const Case& c : {
+           Case{L"\u6b69\u304f\u901f\u3055[msec](\x1eS\x1f\uff84)", L'S', L'\uff84'},
+           Case{L"Large Image(\x1eL\x1f\uff98)", L'L', L'\uff98'},
+           Case{L"(\x1eW\x1f\uff83)", L'W', L'\uff83'},
+           Case{L"(\x1e"
+                L"A\x1f\uff66)",
+                L'A', L'\uff66'},  // the ends of the kana range
+           Case{L"(\x1eZ\x1f\uff9d)", L'Z', L'\uff9d'},
+           Case{L"Action", 0, 0},
+           Case{L"", 0, 0},
+           Case{L"\x1eS\x1f\uff84)", 0, 0},     // too short
+           Case{L"x(\x1eS\x1f\uff84) ", 0, 0},  // not at the end
+           Case{L"(\x1es\x1f\uff84)", 0, 0},    // a small letter
+           Case{L"(\x1eS\x1f\u30c8)", 0, 0},    // full-width katakana
+           Case{L"(\x1eS\x1f\uff9e)", 0, 0},    // a sound mark
+           Case{L"(\x1fS\x1e\uff84)", 0, 0},    // the control characters swapped
+           Case{L"[\x1eS\x1f\uff84]", 0, 0},
+           Case{L"Walking &speed (ms):", 0, 0},
+       }) {
+    const std::optional<tovarin::AccessKey> key = tovarin::AccessKeyMarker(c.label);
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.label)));
+    ASSERT_EQ(key.has_value(), c.letter != 0);
+    if (key) {
+      EXPECT_EQ(key->letter, c.letter);
+      EXPECT_EQ(key->kana, c.kana);
+    }
+  }
+}
+
+// --- Room for the texts ----------------------------------------------------------------------
+
+class Layout : public DialogTest, public ::testing::WithParamInterface<LANGID> {};
+
+// Every speed the arrows reach shows whole in the speed box, grouped as the up-down control
+// writes it, with the caret after it; the box stays left of the OK button.
+TEST_P(Layout, EverySpeedUpTo30000ShowsWhole) {
+  uiLanguage = GetParam();
+  HWND dialog = OpenModeless();
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  HWND box = GetDlgItem(dialog, 101);
+  HWND upDown = GetDlgItem(dialog, 103);
+  RECT boxRect{}, upDownRect{}, okRect{};
+  GetWindowRect(box, &boxRect);
+  GetWindowRect(upDown, &upDownRect);
+  GetWindowRect(GetDlgItem(dialog, IDOK), &okRect);
+  // Against the box's right edge, over its border.
+  EXPECT_LE(upDownRect.left, boxRect.right) << "the up-down control left its box";
+  EXPECT_GE(upDownRect.left, boxRect.right - 2 * GetSystemMetrics(SM_CXEDGE));
+  EXPECT_EQ(upDownRect.top, boxRect.top);
+  EXPECT_LT(upDownRect.right, okRect.left);
+  for (int speed : {0, 999, 1000, 8888, 20000, 28888, 29999, 30000}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    SendMessageW(upDown, UDM_SETPOS32, 0, speed);
+    const std::wstring text = ItemText(dialog, 101);
+    EXPECT_EQ(tovarin::ParseNumberBoxText(text, LocaleSeparator()), static_cast<DWORD>(speed));
+    // The dialog manager's way into the box: the focus, all the text selected, the caret at
+    // its end. The box scrolls only when the text does not fit.
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(box), TRUE);
+    SendMessageW(box, EM_SETSEL, 0, -1);
+    RECT format{};
+    SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const LRESULT first = SendMessageW(box, EM_POSFROMCHAR, 0, 0);
+    EXPECT_EQ(static_cast<short>(LOWORD(first)), format.left) << "scrolled: " << text.c_str();
+    HDC dc = GetDC(box);
+    HGDIOBJ font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, font);
+    ReleaseDC(box, dc);
+    EXPECT_LT(format.left + extent.cx, format.right) << text.c_str();
+  }
+}
+
+// No label, check box or button of the English dialog cuts its text.
+TEST_F(DialogTest, EnglishTextsFitTheirControls) {
+  uiLanguage = kEnglish;
+  HWND dialog = OpenModeless();
+  ASSERT_NE(dialog, nullptr);
+  HDC dc = GetDC(dialog);
+  HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+  int checked = 0;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const std::wstring text = WindowTextOf(child);
+    if (text.empty() || IsClassW(child, L"Edit")) continue;
+    SCOPED_TRACE(testing::PrintToString(text));
+    RECT client{};
+    GetClientRect(child, &client);
+    RECT needed{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_SINGLELINE);
+    int room = client.right;
+    const LONG style = GetWindowLongW(child, GWL_STYLE);
+    const LONG type = style & BS_TYPEMASK;
+    if (type == BS_AUTOCHECKBOX) {
+      room -= GetSystemMetrics(SM_CXMENUCHECK) + 2 * GetSystemMetrics(SM_CXEDGE);
+    }
+    if (type == BS_GROUPBOX) room -= 4 * GetSystemMetrics(SM_CXEDGE);
+    EXPECT_LE(needed.right, room);
+    EXPECT_LE(needed.bottom, client.bottom);
+    ++checked;
+  }
+  SelectObject(dc, previous);
+  ReleaseDC(dialog, dc);
+  EXPECT_EQ(checked, 13);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Layout, ::testing::Values(kJapanese, kEnglish),
+                         [](const ::testing::TestParamInfo<LANGID>& param) {
+                           return param.param == kJapanese ? "Japanese" : "English";
+                         });
 
 // --- Ending ---------------------------------------------------------------------------------
 
@@ -893,9 +1247,33 @@ TEST_F(DialogTest, ChooserGetsTheColorAndCustomColorsAndMayBeCancelled) {
   EXPECT_EQ(ReadBitmap(SwatchBitmap).At(3, 3), RGB(40, 50, 60));
 }
 
-// --- Help -------------------------------------------------------------------------------------
+// --- Help through the help engine -------------------------------------------------------------
 
-TEST_F(DialogTest, ContextHelpGivesEachControlItsOwnTopic) {
+// With TOVARIN.HLP beside the program (here the test program) and Wine's help engine
+// installed, help goes to WinHelpA.
+class WinHelpRoute : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    helpFile_ = module;
+    helpFile_.erase(helpFile_.find_last_of(L"\\/") + 1);
+    helpFile_ += L"TOVARIN.HLP";
+    HANDLE file = CreateFileW(helpFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    ASSERT_TRUE(WinHelpAvailable()) << "no help engine in the Windows directory";
+  }
+  void TearDown() override {
+    DialogTest::TearDown();
+    DeleteFileW(helpFile_.c_str());
+  }
+  std::wstring helpFile_;
+};
+
+TEST_F(WinHelpRoute, ContextHelpGivesEachControlItsOwnTopic) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
   const std::vector<std::pair<int, DWORD>> topics = {
@@ -933,7 +1311,7 @@ TEST_F(DialogTest, ContextHelpGivesEachControlItsOwnTopic) {
   }
 }
 
-TEST_F(DialogTest, WindowsWithoutATopicCallNoHelp) {
+TEST_F(WinHelpRoute, WindowsWithoutATopicCallNoHelp) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
   HWND groupBox = FindWindowExW(dialog, nullptr, L"Button", L"Action");
@@ -953,7 +1331,7 @@ TEST_F(DialogTest, WindowsWithoutATopicCallNoHelp) {
   EXPECT_TRUE(helpCalls.empty());
 }
 
-TEST_F(DialogTest, HelpButtonOpensTheContents) {
+TEST_F(WinHelpRoute, HelpButtonOpensTheContents) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, MAKEWPARAM(114, BN_CLICKED), 0), 0);
@@ -966,6 +1344,182 @@ TEST_F(DialogTest, HelpButtonOpensTheContents) {
   EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, 999, 0), 0);
   EXPECT_EQ(helpCalls.size(), 1u);
   EXPECT_TRUE(chooserCalls.empty());
+  EXPECT_EQ(HelpWindow, nullptr) << "the in-program help opened beside the help engine";
+}
+
+// The help engine is let go as the dialog closes, once it has been called, so that its
+// process does not outlive the dialog; a dialog that never called it does not call it then.
+TEST_F(WinHelpRoute, ClosingLetsTheHelpEngineGo) {
+  for (const int end : {IDOK, IDCANCEL}) {
+    for (const bool helped : {true, false}) {
+      SCOPED_TRACE(std::string(end == IDOK ? "OK" : "Cancel") + (helped ? " after help" : ""));
+      helpCalls.clear();
+      HWND dialog = OpenModeless();
+      ASSERT_NE(dialog, nullptr);
+      if (helped) ScreenSaverConfigureDialog(dialog, WM_COMMAND, 114, 0);
+      ScreenSaverConfigureDialog(dialog, WM_COMMAND, static_cast<WPARAM>(end), 0);
+      DestroyWindow(std::exchange(modeless_, nullptr));
+      std::vector<UINT> commands;
+      for (const HelpCall& call : helpCalls) commands.push_back(call.command);
+      const std::vector<UINT> expected =
+          helped ? std::vector<UINT>{HELP_FINDER, HELP_QUIT} : std::vector<UINT>{};
+      EXPECT_EQ(commands, expected);
+      if (helped) {
+        EXPECT_EQ(helpCalls.back().window, dialog);
+        EXPECT_EQ(helpCalls.back().file, "TOVARIN.HLP");
+      }
+    }
+  }
+}
+
+// --- Help without the help engine's file ----------------------------------------------------
+
+class InProgramHelp : public DialogTest, public ::testing::WithParamInterface<LANGID> {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    uiLanguage = GetParam();
+    ASSERT_FALSE(WinHelpAvailable()) << "a TOVARIN.HLP is where the help engine would look";
+  }
+};
+
+TEST_P(InProgramHelp, HelpButtonOpensTheHelpWindowAndEscClosesIt) {
+  HWND dialog = OpenModeless();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, MAKEWPARAM(114, BN_CLICKED), 0), 0);
+  EXPECT_TRUE(helpCalls.empty());
+  HWND help = HelpWindow;
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(FindWindowW(kHelpWindowClass, nullptr), help);
+  EXPECT_EQ(GetWindow(help, GW_OWNER), dialog);
+  EXPECT_TRUE(IsWindowVisible(help));
+  EXPECT_EQ(WindowTextOf(help), LoadLanguageString(1100, GetParam()));
+  HWND text = GetWindow(help, GW_CHILD);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(WindowTextOf(text), HelpWindowText(GetParam()));
+  // Longer than the window: it scrolls.
+  SCROLLINFO scroll{};
+  scroll.cbSize = sizeof scroll;
+  scroll.fMask = SIF_RANGE | SIF_PAGE;
+  GetScrollInfo(text, SB_VERT, &scroll);
+  EXPECT_GT(scroll.nMax - scroll.nMin + 1, static_cast<int>(scroll.nPage));
+
+  // A second click brings the same window forward.
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, 114, 0);
+  EXPECT_EQ(HelpWindow, help);
+
+  PostKey(text, VK_ESCAPE);
+  PumpMessages();
+  EXPECT_EQ(HelpWindow, nullptr);
+  EXPECT_FALSE(IsWindow(help));
+  EXPECT_TRUE(IsWindow(dialog)) << "Esc in the help window closed the dialog";
+}
+
+TEST_P(InProgramHelp, ClosingTheDialogClosesTheHelpWindow) {
+  HWND dialog = OpenModeless();
+  ASSERT_NE(dialog, nullptr);
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, 114, 0);
+  HWND help = HelpWindow;
+  ASSERT_NE(help, nullptr);
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDCANCEL, 0);
+  DestroyWindow(std::exchange(modeless_, nullptr));
+  EXPECT_FALSE(IsWindow(help));
+  EXPECT_EQ(HelpWindow, nullptr);
+}
+
+TEST_P(InProgramHelp, ContextHelpShowsThePopupBesideTheControl) {
+  HWND dialog = OpenModeless();
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  struct Case {
+    int control;
+    UINT message;
+    DWORD topic;
+  };
+  for (const Case& c : {Case{104, WM_HELP, 1210}, Case{107, WM_CONTEXTMENU, 1220},
+                        Case{103, WM_HELP, 1200}, Case{114, WM_CONTEXTMENU, 1310}}) {
+    SCOPED_TRACE("control " + std::to_string(c.control));
+    HWND control = GetDlgItem(dialog, c.control);
+    HELPINFO info{sizeof info, HELPINFO_WINDOW, c.control, control, 0, {10, 10}};
+    if (c.message == WM_HELP) {
+      ScreenSaverConfigureDialog(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    } else {
+      ScreenSaverConfigureDialog(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control),
+                                 MAKELPARAM(10, 10));
+    }
+    HWND popup = HelpPopup;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(FindWindowW(kHelpPopupClass, nullptr), popup);
+    EXPECT_TRUE(IsWindowVisible(popup));
+    EXPECT_EQ(WindowTextOf(popup), LoadLanguageString(c.topic, GetParam()));
+    // Just below the control (or just above it), starting at its left edge.
+    RECT at{}, beside{};
+    GetWindowRect(popup, &at);
+    GetWindowRect(control, &beside);
+    EXPECT_TRUE(at.top >= beside.bottom || at.bottom <= beside.top);
+    EXPECT_LE(std::abs(at.top - beside.bottom), 4);
+    EXPECT_EQ(at.left, beside.left);
+    // A key goes to the popup and closes it.
+    PostKey(popup, VK_SPACE);
+    PumpMessages();
+    EXPECT_EQ(HelpPopup, nullptr);
+    EXPECT_FALSE(IsWindow(popup));
+  }
+  // Windows without a topic get no popup.
+  HWND groupBox = GroupBoxOf(dialog);
+  ASSERT_NE(groupBox, nullptr);
+  for (HWND window : {groupBox, dialog}) {
+    ScreenSaverConfigureDialog(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), 0);
+    EXPECT_EQ(HelpPopup, nullptr);
+  }
+  EXPECT_TRUE(helpCalls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InProgramHelp, ::testing::Values(kJapanese, kEnglish),
+                         [](const ::testing::TestParamInfo<LANGID>& param) {
+                           return param.param == kJapanese ? "Japanese" : "English";
+                         });
+
+TEST(HelpTexts, EveryTopicHasItsTextInBothLanguages) {
+  hMainInstance = GetModuleHandleA(nullptr);
+  std::vector<UINT> ids = {1100, 1101, 1102, 1103};
+  for (DWORD topic = 1200; topic <= 1310; topic += 10) {
+    ids.push_back(topic);
+    ids.push_back(topic + 1);
+  }
+  for (LANGID language : {kJapanese, kEnglish}) {
+    for (UINT id : ids) {
+      EXPECT_FALSE(LoadLanguageString(id, language).empty())
+          << "string " << id << " in language " << std::hex << language;
+    }
+    // No string of one language that the other lacks, beyond the ends of the list.
+    EXPECT_TRUE(LoadLanguageString(1104, language).empty());
+    EXPECT_TRUE(LoadLanguageString(1320, language).empty());
+  }
+  EXPECT_EQ(LoadLanguageString(1201, kEnglish), L"Walking speed");
+  EXPECT_EQ(LoadLanguageString(1201, kJapanese), L"\u6b69\u304f\u901f\u3055");
+  EXPECT_EQ(LoadLanguageString(1100, kGerman), L"") << "no German strings";
+}
+
+TEST(HelpTexts, HelpWindowHoldsEachTopicOnceUnderItsHeading) {
+  hMainInstance = GetModuleHandleA(nullptr);
+  const std::wstring text = HelpWindowText(kEnglish);
+  EXPECT_EQ(text.rfind(LoadLanguageString(1101, kEnglish), 0), 0u) << "starts with the intro";
+  std::size_t last = 0;
+  for (DWORD topic = 1200; topic <= 1310; topic += 10) {
+    SCOPED_TRACE("topic " + std::to_string(topic));
+    const std::wstring section = L"\r\n\r\n" + LoadLanguageString(topic + 1, kEnglish) + L"\r\n" +
+                                 LoadLanguageString(topic, kEnglish);
+    const std::size_t at = text.find(section);
+    ASSERT_NE(at, std::wstring::npos);
+    EXPECT_GT(at, last) << "out of the table's order";
+    EXPECT_EQ(text.find(LoadLanguageString(topic, kEnglish), at + section.size()),
+              std::wstring::npos)
+        << "shown twice";
+    last = at;
+  }
+  EXPECT_TRUE(text.ends_with(LoadLanguageString(1310, kEnglish)));
+  EXPECT_NE(HelpWindowText(kJapanese).find(L"\u6b69\u304f\u901f\u3055\r\n"), std::wstring::npos);
 }
 
 // --- The about box ----------------------------------------------------------------------------
@@ -983,25 +1537,6 @@ TEST_F(DialogTest, AboutBoxClosesOnlyThroughOk) {
                              }});
   EXPECT_TRUE(openAfterAttempts);
   EXPECT_EQ(result, 1);
-}
-
-struct DialogSearch {
-  HWND known, found;
-};
-
-BOOL CALLBACK FindOtherDialog(HWND window, LPARAM data) {
-  auto* search = reinterpret_cast<DialogSearch*>(data);
-  wchar_t className[16] = {};
-  GetClassNameW(window, className, 16);
-  if (window != search->known && std::wstring(className) == L"#32770") search->found = window;
-  return search->found == nullptr;
-}
-
-// A dialog of this thread other than `known`, or null.
-HWND OtherDialog(HWND known) {
-  DialogSearch search{known, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), FindOtherDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 TEST_F(DialogTest, AboutButtonShowsTheAboutBoxOverTheDialog) {
