@@ -257,7 +257,8 @@ sigterm)
   # server that takes the connection but never answers block where they may, and SIGTERM
   # still ends the hack at once.
   mkdir -p "${settings_file%/*}"
-  mkfifo "$settings_file"
+  rm -f "$settings_file"
+  mkfifo "$settings_file" || fail "mkfifo"
   python3 -c '
 import socket, sys, time
 s = socket.socket()
