@@ -3,6 +3,7 @@
 #   native (Linux, AddressSanitizer and UndefinedBehaviorSanitizer): unit tests, tools, X11
 #   fuzz (clang, libFuzzer): the walker-field fuzz target for a bounded time
 #   windows-i686 (mingw-w64): TOVARIN.SCR, its tests under Wine in Xvfb
+#   package (release): the Debian package, checked with lintian and unpacked with dpkg -x
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +26,8 @@ step "Windows build and tests under Wine"
 cmake --preset windows-i686 >/dev/null
 cmake --build --preset windows-i686 -j "$jobs"
 bash tests/wine/run.sh build/windows-i686 build/native
+
+step "Debian package"
+cmake --preset release -B build/package -DTOVARIN_BUILD_TESTS=OFF >/dev/null
+cmake --build build/package -j "$jobs"
+bash tests/x11/package_test.sh build/package
