@@ -10,12 +10,28 @@
 //       be handled; exits 1 when no saver runs.
 //   wine_helper time
 //       Prints the calendar time in seconds since 1970 as this process sees it.
+//   wine_helper dialog CONTROL_ID
+//       Describes the visible dialog (window class "#32770") that has a control CONTROL_ID, in
+//       UTF-8, one line a window: "caption TEXT", then in the dialog's order one line
+//       "control ID CLASS CHECKED FOCUSED TEXT" a control (CHECKED is the BM_GETCHECK state of
+//       a button, else -; FOCUSED is 1 for the control with the keyboard focus), and for each
+//       edit box "box ID FIRST LAST LEFT RIGHT": the x of its first and of its last character
+//       and the left and right edges of the room for text, in client pixels (a box scrolled to
+//       its caret shows a negative FIRST). Texts
+//       are read with GetWindowTextW (edit boxes with WM_GETTEXT, which reaches another
+//       process's edit control) and written with the control characters as \xHH. Exits 1 when
+//       there is no such dialog.
+//   wine_helper click DIALOG_CONTROL_ID CONTROL_ID
+//       Posts a click to control CONTROL_ID of the dialog found as above.
+//   wine_helper windows CLASS
+//       One line "window VISIBLE TEXT" for each top-level window of class CLASS.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -76,6 +92,126 @@ int RunParent(int width, int height, UINT lifetime) {
   return 0;
 }
 
+// UTF-8, with the control characters (and the backslash) written as \xHH.
+std::string Printable(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) {
+    if (c < 0x20 || c == L'\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+      out += escaped;
+      continue;
+    }
+    char bytes[8];
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
+    out.append(bytes, static_cast<std::size_t>(length > 0 ? length : 0));
+  }
+  return out;
+}
+
+std::wstring TextOf(HWND window, bool isEdit) {
+  wchar_t text[1024] = {};
+  if (isEdit) {
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 2000,
+                        &copied);
+  } else {
+    GetWindowTextW(window, text, 1024);
+  }
+  return text;
+}
+
+struct DialogSearch {
+  int controlId;
+  HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<DialogSearch*>(data);
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  if (std::wcscmp(className, L"#32770") == 0 && IsWindowVisible(window) &&
+      GetDlgItem(window, search->controlId) != nullptr) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindDialogWith(int controlId) {
+  DialogSearch search{controlId, nullptr};
+  EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int DescribeDialog(int controlId) {
+  HWND dialog = FindDialogWith(controlId);
+  if (dialog == nullptr) return 1;
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread);
+  std::printf("caption %s\n", Printable(TextOf(dialog, false)).c_str());
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, 32);
+    const bool isEdit = lstrcmpiW(className, L"Edit") == 0;
+    const bool isButton = lstrcmpiW(className, L"Button") == 0;
+    char checked[8] = "-";
+    if (isButton) {
+      std::snprintf(checked, sizeof checked, "%d",
+                    static_cast<int>(SendMessageW(child, BM_GETCHECK, 0, 0)));
+    }
+    std::printf("control %d %s %s %d %s\n", GetDlgCtrlID(child), Printable(className).c_str(),
+                checked, child == thread.hwndFocus ? 1 : 0,
+                Printable(TextOf(child, isEdit)).c_str());
+    if (isEdit) {
+      const int length = static_cast<int>(TextOf(child, true).size());
+      const LRESULT first = SendMessageW(child, EM_POSFROMCHAR, 0, 0);
+      const LRESULT last =
+          SendMessageW(child, EM_POSFROMCHAR, static_cast<WPARAM>(length > 0 ? length - 1 : 0), 0);
+      const LRESULT margins = SendMessageW(child, EM_GETMARGINS, 0, 0);
+      RECT client{};
+      GetClientRect(child, &client);
+      std::printf("box %d %d %d %d %ld\n", GetDlgCtrlID(child), static_cast<short>(LOWORD(first)),
+                  static_cast<short>(LOWORD(last)), LOWORD(margins),
+                  client.right - HIWORD(margins));
+    }
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+int ClickControl(int dialogControlId, int controlId) {
+  HWND dialog = FindDialogWith(dialogControlId);
+  if (dialog == nullptr || GetDlgItem(dialog, controlId) == nullptr) return 1;
+  PostMessageW(GetDlgItem(dialog, controlId), BM_CLICK, 0, 0);
+  return 0;
+}
+
+struct ClassSearch {
+  std::wstring className;
+};
+
+BOOL CALLBACK ListWindow(HWND window, LPARAM data) {
+  const auto* search = reinterpret_cast<const ClassSearch*>(data);
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  if (search->className == className) {
+    std::printf("window %d %s\n", IsWindowVisible(window) ? 1 : 0,
+                Printable(TextOf(window, false)).c_str());
+  }
+  return TRUE;
+}
+
+int ListWindows(const char* className) {
+  ClassSearch search;
+  for (const char* c = className; *c; ++c) search.className.push_back(static_cast<wchar_t>(*c));
+  EnumWindows(ListWindow, reinterpret_cast<LPARAM>(&search));
+  std::fflush(stdout);
+  return 0;
+}
+
 int SendTicks(long count) {
   HWND saver = FindWindowA("WindowsScreenSaverClass", "Screen Saver");
   if (saver == nullptr) return 1;
@@ -90,10 +226,17 @@ int main(int argc, char** argv) {
     return RunParent(std::atoi(argv[2]), std::atoi(argv[3]), static_cast<UINT>(std::atoi(argv[4])));
   }
   if (argc == 3 && std::strcmp(argv[1], "tick") == 0) return SendTicks(std::atol(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "dialog") == 0) return DescribeDialog(std::atoi(argv[2]));
+  if (argc == 4 && std::strcmp(argv[1], "click") == 0) {
+    return ClickControl(std::atoi(argv[2]), std::atoi(argv[3]));
+  }
+  if (argc == 3 && std::strcmp(argv[1], "windows") == 0) return ListWindows(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "time") == 0) {
     std::printf("%lld\n", static_cast<long long>(std::time(nullptr)));
     return 0;
   }
-  std::fprintf(stderr, "usage: wine_helper parent W H LIFETIME_MS | tick COUNT | time\n");
+  std::fprintf(stderr,
+               "usage: wine_helper parent W H LIFETIME_MS | tick COUNT | time | dialog ID | "
+               "click DIALOG_ID ID | windows CLASS\n");
   return 2;
 }
