@@ -2,8 +2,8 @@
 # its XScreenSaver settings file, the install rules and the tests under a private Xvfb.
 
 find_package(X11)
-if(NOT X11_FOUND OR NOT X11_Xext_FOUND)
-  message(WARNING "Xlib or Xext not found: the X11 front end `tovarin` is not built")
+if(NOT X11_FOUND OR NOT X11_Xext_FOUND OR NOT X11_Xrandr_FOUND)
+  message(WARNING "Xlib, Xext or Xrandr not found: the X11 front end `tovarin` is not built")
   return()
 endif()
 
@@ -21,9 +21,9 @@ set(TOVARIN_HACK_CONFIG_DIR "share/xscreensaver/config" CACHE STRING
 add_library(tovarin_x11_options STATIC host/x11_options.cpp)
 target_link_libraries(tovarin_x11_options PUBLIC tovarin_core PRIVATE tovarin_warnings)
 
-add_executable(tovarin host/main_x11.cpp saver/x11_canvas_x11.cpp)
+add_executable(tovarin host/main_x11.cpp host/x11_monitors_x11.cpp saver/x11_canvas_x11.cpp)
 target_link_libraries(tovarin PRIVATE tovarin_x11_options tovarin_embedded_resources
-                      tovarin_posix X11::X11 X11::Xext tovarin_warnings)
+                      tovarin_posix X11::X11 X11::Xext X11::Xrandr tovarin_warnings)
 
 install(TARGETS tovarin DESTINATION ${TOVARIN_HACK_DIR})
 install(FILES resources/tovarin.xml DESTINATION ${TOVARIN_HACK_CONFIG_DIR})
@@ -88,3 +88,10 @@ foreach(case IN LISTS x11_cases)
                    $<TARGET_FILE:tovarin-x11-probe> ${x11_build_kind})
   set_tests_properties(x11_xvfb_${case} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endforeach()
+
+# Several XRandR monitors on one Xvfb screen: a field each, as tovarin-render --monitor draws.
+add_test(NAME x11_xvfb_monitors
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/x11/xvfb_monitors_test.sh
+                 $<TARGET_FILE:tovarin> $<TARGET_FILE:tovarin-render>
+                 $<TARGET_FILE:tovarin-x11-probe>)
+set_tests_properties(x11_xvfb_monitors PROPERTIES TIMEOUT 600)

@@ -21,7 +21,9 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/x11_monitors_x11.h"
 #include "host/x11_options.h"
 #include "saver/saver_animation.h"
 #include "saver/software_canvas.h"
@@ -350,7 +352,10 @@ int Run(X11Options& options) {
     } else {
       SeedRandom(state.random, std::time(nullptr));
     }
-    LayOutSaver(state, options.preview, {0, 0, width, height});
+    // Full screen, a field for each XRandR monitor the window spans (none: one field).
+    const std::vector<Rect> monitors =
+        options.preview ? std::vector<Rect>{} : WindowMonitors(display, window, width, height);
+    LayOutSaver(state, options.preview, {0, 0, width, height}, monitors);
     if (viewable) {
       canvas.FillBlack(0, 0, width, height);
       startTicking();

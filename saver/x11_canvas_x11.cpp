@@ -215,6 +215,23 @@ void X11Canvas::FillBlack(std::int32_t x, std::int32_t y, std::int32_t width, st
                  static_cast<unsigned>(height));
 }
 
+void X11Canvas::BeginMonitor(std::uint32_t, const Rect& monitor) {
+  XRectangle clip{};
+  if (monitor.left < monitor.right && monitor.top < monitor.bottom) {
+    clip = {static_cast<short>(monitor.left), static_cast<short>(monitor.top),
+            static_cast<unsigned short>(monitor.right - monitor.left),
+            static_cast<unsigned short>(monitor.bottom - monitor.top)};
+  }
+  XSetClipRectangles(display_, gc_, 0, 0, &clip, 1, Unsorted);
+  clipped_ = true;
+}
+
+void X11Canvas::EndWalkerTick() {
+  if (!clipped_) return;
+  XSetClipMask(display_, gc_, None);
+  clipped_ = false;
+}
+
 void X11Canvas::EraseStrip(const Rect& strip) {
   FillBlack(strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top);
 }

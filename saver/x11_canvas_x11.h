@@ -77,6 +77,9 @@ class X11Canvas : public Canvas {
   // Fills the area black, as the window's background.
   void FillBlack(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
+  // A monitor's operations are clipped to it, until the next monitor or the end of the tick.
+  void BeginMonitor(std::uint32_t index, const Rect& monitor) override;
+  void EndWalkerTick() override;
   void EraseStrip(const Rect& strip) override;
   // The pictures were made at the field's scaled size, so width and height are that size.
   void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -91,6 +94,7 @@ class X11Canvas : public Canvas {
   std::unique_ptr<X11ImageSheet> frames_;
   std::unique_ptr<X11ImageSheet> icons_;
   std::uint64_t draws_ = 0;
+  bool clipped_ = false;  // gc_ holds a monitor's clip rectangle
 };
 
 // The frame rate and the process's CPU load in the bottom left corner, as XScreenSaver's

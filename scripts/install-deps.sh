@@ -17,10 +17,10 @@ run | test) ;;
   ;;
 esac
 
-run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
+run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev libxrandr-dev)
 test_packages=(
   clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
-  libxres-dev xvfb x11-utils xdotool imagemagick python3 locales xscreensaver lintian file
+  libxres-dev xvfb x11-utils x11-xserver-utils xdotool imagemagick python3 locales xscreensaver lintian file
   g++-mingw-w64-i686-win32 mingw-w64-tools wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic
 )
 

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The X11 hack on a screen of several XRandR monitors, under a private Xvfb:
+#   xvfb_monitors_test.sh TOVARIN TOVARIN_RENDER TOVARIN_X11_PROBE
+# The monitors are set on the one Xvfb screen with `xrandr --setmonitor` (a name starting with
+# '*' is the primary). Each picture is captured from the server and compared byte for byte with
+# tovarin-render for the same seed and ticks and the monitor list the hack should have used:
+# primary first, in the window's coordinates, cut to the window, a mirror left out.
+set -u
+hack=$1 render=$2 probe=$3
+failures=0
+work=$(mktemp -d)
+pids=()
+xvfb_pid=
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  printf 'FAIL %s\n' "$*"
+  failures=$((failures + 1))
+}
+
+wait_for() {  # wait_for SECONDS COMMAND...: polls every 50 ms
+  local tries=$(($1 * 20))
+  shift
+  while ! "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -le 0 ] && return 1
+    sleep 0.05
+  done
+}
+
+for tool in Xvfb xrandr xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed"; exit 1; }
+done
+
+# One private server, 2304 by 1024, on a free display number.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 2304x1024x24 -nolisten tcp -noreset 3>"$work/displayfd" \
+  2>"$work/xvfb.log" &
+xvfb_pid=$!
+read -r -t 30 number <"$work/displayfd" || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$number
+export HOME=$work/home XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME"
+
+# monitors SPEC...: replaces the screen's monitors; SPEC is NAME:WxH+X+Y, the first one takes
+# the screen's output (so that the server's own monitor for it goes away), the others none.
+monitors() {
+  local name output=screen
+  for name in $(xrandr --listmonitors | awk 'NR > 1 { sub(/^[*+]+/, "", $2); print $2 }'); do
+    [ "$name" = screen ] || xrandr --delmonitor "$name" >/dev/null
+  done
+  local spec
+  for spec in "$@"; do
+    local geometry=${spec#*:}
+    local size=${geometry%%+*} place=${geometry#*+}
+    local w=${size%x*} h=${size#*x}
+    xrandr --setmonitor "${spec%%:*}" "$w/$((w / 4))x$h/$((h / 4))+$place" "$output" >/dev/null ||
+      fail "xrandr --setmonitor $spec"
+    output=none
+  done
+  # The server lists exactly these, the primary first.
+  local listed
+  listed=$(xrandr --listmonitors | awk 'NR > 1 { print $2 }' | paste -sd' ')
+  local wanted
+  wanted=$(for spec in "$@"; do echo "${spec%%:*}"; done | sort -r | paste -sd' ')
+  [ "$(tr ' ' '\n' <<<"$listed" | sort -r | paste -sd' ')" = "$wanted" ] ||
+    fail "xrandr --listmonitors shows '$listed', not $*"
+}
+
+# picture NAME HACK-ARGS -- RENDER-ARGS...: runs the hack to its status line, captures the
+# window it drew on and compares it with the renderer's picture.
+picture() {
+  local name=$1
+  shift
+  local hack_args=()
+  while [ "$1" != -- ]; do
+    hack_args+=("$1")
+    shift
+  done
+  shift
+  : >"$work/$name.out"
+  "$hack" "${hack_args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
+  local pid=$!
+  pids+=("$pid")
+  wait_for 120 test -s "$work/$name.out" || { fail "$name: no status line: $(cat "$work/$name.err")"; return; }
+  local window
+  window=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "window") print $(i + 1) }' "$work/$name.out")
+  "$probe" capture "$window" "$work/$name.png" || fail "$name: capture of $window"
+  kill -TERM "$pid"
+  wait "$pid"
+  "$render" "$@" --out "$work/$name-reference.png" || { fail "$name: render $*"; return; }
+  if ! cmp -s "$work/$name.png" "$work/$name-reference.png"; then
+    local keep=${TMPDIR:-/tmp}/tovarin-x11-monitors-$$
+    mkdir -p "$keep" && cp "$work/$name.png" "$work/$name-reference.png" "$keep/"
+    fail "$name: the window differs from tovarin-render $* (pictures in $keep)"
+  fi
+}
+
+run="-seed 77 -ticks 400 -speed 0 -count 16"
+same="--seed 77 --ticks 400 --set Girls=16"
+
+# The real root window over two monitors of different sizes: 1280x1024 and, primary, 1024x768
+# on its right, whose lower 256 rows show nothing.
+monitors 'LEFT:1280x1024+0+0' '*RIGHT:1024x768+1280+0'
+# shellcheck disable=SC2086
+picture primary-right -root $run -- --width 2304 --height 1024 $same \
+  --monitor 1280,0,1024,768 --monitor 0,0,1280,1024
+
+# The same two monitors with the primary on the left, and the picture must change with them.
+monitors '*LEFT:1280x1024+0+0' 'RIGHT:1024x768+1280+0'
+# shellcheck disable=SC2086
+picture primary-left -root $run -large -count 8 -- --width 2304 --height 1024 --seed 77 \
+  --ticks 400 --set Girls=8 --set ImageSize=1 --monitor 0,0,1280,1024 --monitor 1280,0,1024,768
+
+# Two monitors of equal size, one above the other: a walker entering the lower one never
+# shows on the upper one.
+monitors '*TOP:1152x512+0+0' 'BOTTOM:1152x512+0+512'
+# shellcheck disable=SC2086
+picture stacked -root $run -- --width 2304 --height 1024 $same \
+  --monitor 0,0,1152,512 --monitor 0,512,1152,512
+
+# A window of its own placed across the seam, at 400,100: each monitor cut to the window.
+monitors 'LEFT:1280x1024+0+0' '*RIGHT:1024x768+1280+0'
+"$probe" create 1600 700 >"$work/target" &
+probe_pid=$!
+pids+=("$probe_pid")
+wait_for 30 test -s "$work/target" || fail "probe window"
+target=$(cat "$work/target")
+xdotool windowmove --sync "$target" 400 100 2>/dev/null || xdotool windowmove "$target" 400 100
+# shellcheck disable=SC2086
+picture spanning -window-id "$target" $run -- --width 1600 --height 700 $same \
+  --monitor 880,0,720,668 --monitor 0,0,880,700
+# Its window goes, so that the root's pictures below are the root's alone.
+kill "$probe_pid"
+wait "$probe_pid" 2>/dev/null
+
+# A mirrored output: a second monitor over the first one's pixels is left out.
+monitors '*ONE:1024x768+0+0' 'MIRROR:1024x768+0+0' 'TWO:1280x1024+1024+0'
+# shellcheck disable=SC2086
+picture mirrored -root $run -- --width 2304 --height 1024 $same \
+  --monitor 0,0,1024,768 --monitor 1024,0,1280,1024
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "X11 monitor checks passed"
