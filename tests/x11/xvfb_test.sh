@@ -352,20 +352,24 @@ bad_settings)
 
 options)
   start_xvfb 640 480
-  # A bad option or value: one line on stderr naming it, exit status 2, nothing drawn.
-  while IFS='|' read -r env args message; do
+  # A bad option or value: one line on stderr naming it, exit status 2, nothing drawn. No
+  # display: one line naming the cause, exit status 1.
+  while IFS='|' read -r wanted env args message; do
     out=$(env $env "$hack" $args 2>&1 >/dev/null)
     status=$?
-    [ "$status" -eq 2 ] || fail "'$args': exit status $status, wanted 2"
+    [ "$status" -eq "$wanted" ] || fail "'$args': exit status $status, wanted $wanted"
     [ "$(wc -l <<<"$out")" -eq 1 ] || fail "'$args': not one line: $out"
     [[ $out == *"$message"* ]] || fail "'$args': '$out' does not name '$message'"
   done <<'EOF'
-|-bogus|-bogus
-|-count 17|-count
-|-speed|-speed
-|-color no-such-colour|no-such-colour
-|-window-id 0x7fffff|0x7fffff
-XSCREENSAVER_WINDOW=screen|-root|XSCREENSAVER_WINDOW
+2||-bogus|-bogus
+2||-count 17|-count
+2||-speed|-speed
+2||-color no-such-colour|no-such-colour
+2||-window-id 0x7fffff|0x7fffff
+2|XSCREENSAVER_WINDOW=screen|-root|XSCREENSAVER_WINDOW
+1|-u DISPLAY|-window|DISPLAY is not set
+1|DISPLAY=|-window|DISPLAY is not set
+1||-display :59999|cannot reach the X server of display ':59999'
 EOF
   out=$("$hack" --help) || fail "--help failed"
   for option in -speed -count -color -no-hosiery -large -no-smile -slip -wind -ticks; do
