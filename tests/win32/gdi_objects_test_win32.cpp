@@ -228,16 +228,26 @@ constexpr int kLongRun = 100000;
 constexpr long long kMemorySlack = 512 * 1024;
 
 TEST_F(SaverDrawingTest, WalkerTicksHoldNoObjectOrMemory) {
-  for (DWORD imageSize : {0u, 1u}) {
+  struct Case {
+    DWORD imageSize;
+    tovarin::EnumMonitorsCall monitors;  // the display's own, or two with their clip rectangles
+  };
+  for (const Case c : {Case{0, &tovarin::EnumSystemMonitors}, Case{1, &tovarin::EnumSystemMonitors},
+                       Case{0, TwoMonitorsWithAGap}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "ImageSize " << c.imageSize << ", "
+                 << (c.monitors == TwoMonitorsWithAGap ? "two monitors"
+                                                       : "the display's monitors"));
     SaverProcessState() = tovarin::SaverState{};
     Store("Girls", 16);
-    Store("ImageSize", imageSize);
+    Store("ImageSize", c.imageSize);
+    tovarin::SaverEnumMonitors = c.monitors;
     HWND hwnd = ShowFullScreen(640, 480);
     ASSERT_NE(hwnd, nullptr);
     ASSERT_GT(LiveGdiObjects(), 0u);
     const Growth growth = GrowthOver(hwnd, kLongRun);
-    EXPECT_EQ(growth.objects, 0) << "ImageSize " << imageSize;
-    EXPECT_LT(growth.bytes, kMemorySlack) << "ImageSize " << imageSize;
+    EXPECT_EQ(growth.objects, 0);
+    EXPECT_LT(growth.bytes, kMemorySlack);
     DestroyWindow(hwnd);
     saver_ = nullptr;
   }

@@ -1,10 +1,13 @@
 # Shared set-up for the tests run under Wine: sourced by run.sh and by the scripts it runs.
 #
-# wine_env_start DIR WIDTH HEIGHT: a fresh 32-bit WINEPREFIX in DIR/prefix, a private Xvfb
-# display of WIDTH x HEIGHT x 24, Wine set up for a bare X server (Managed=N) and for the
-# Japanese dialog texts (font replacements to the IPA Gothic fonts). Exports WINEPREFIX,
-# WINEARCH, DISPLAY, WINEDEBUG and WINEDLLOVERRIDES. wine_env_stop ends the wineserver and
-# the Xvfb it started.
+# wine_env_start DIR WIDTH HEIGHT [ARCH]: a fresh WINEPREFIX in DIR/prefix, 32-bit (ARCH win32,
+# the default) or 64-bit (win64, which runs 64-bit programs), a private Xvfb display of
+# WIDTH x HEIGHT x 24, Wine set up for a bare X server (Managed=N) and for the Japanese dialog
+# texts (font replacements to the IPA Gothic fonts). Exports WINEPREFIX, WINEARCH, DISPLAY,
+# WINEDEBUG and WINEDLLOVERRIDES. wine_env_stop ends the wineserver and the Xvfb it started.
+#
+# wine_monitors WIDTH HEIGHT PRIMARY [OTHER...]: restarts the display as one WIDTH x HEIGHT
+# screen that Wine sees as several monitors, each given as WxH+X+Y in screen pixels.
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
@@ -50,7 +53,7 @@ xvfb_stop() {
 wine_env_start() {
   WINE_TEST_DIR=$1
   mkdir -p "$WINE_TEST_DIR"
-  export WINEPREFIX=$WINE_TEST_DIR/prefix WINEARCH=win32
+  export WINEPREFIX=$WINE_TEST_DIR/prefix WINEARCH=${4:-win32}
   xvfb_start "$2" "$3" || return 1
   wineboot -i >"$WINE_TEST_DIR/wineboot.log" 2>&1
   wineserver -w
@@ -80,6 +83,37 @@ wine_resize() {
   wineserver -w 2>/dev/null
   xvfb_stop
   xvfb_start "$1" "$2" || return 1
+  wineserver -p >/dev/null 2>&1 </dev/null
+}
+
+# Several monitors on one Xvfb screen: RandR monitors laid over the screen (xrandr
+# --setmonitor; the first takes the screen's one output, which removes the automatic monitor,
+# and a name starting with '*' makes the primary one). Xvfb's Xinerama answers from those
+# monitors, and Wine reads the monitors through Xinerama once it is told not to use RandR
+# (UseXRandR=N, read when its desktop process starts). 32-bit Wine needs the 32-bit Xinerama
+# library for this (libxinerama1:i386); without it, it sees one monitor.
+wine_monitors() {
+  local width=$1 height=$2 primary=$3 geometry index=0 output=screen name
+  shift 3
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  xvfb_stop
+  xvfb_start "$width" "$height" || return 1
+  for geometry in "$primary" "$@"; do
+    name=M$index
+    [[ $index -eq 0 ]] && name='*MAIN'
+    # Physical sizes at 96 dots per inch, which RandR wants along with the pixels.
+    local w=${geometry%%x*} rest=${geometry#*x}
+    local h=${rest%%+*} at=${rest#*+}
+    xrandr --setmonitor "$name" "$w/$((w * 254 / 960))x$h/$((h * 254 / 960))+$at" "$output" \
+      >/dev/null 2>&1 || return 1
+    output=none
+    index=$((index + 1))
+  done
+  [[ $(xrandr --listmonitors 2>/dev/null | sed -n 's/^Monitors: //p') -eq $index ]] || return 1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
   wineserver -p >/dev/null 2>&1 </dev/null
 }
 

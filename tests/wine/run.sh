@@ -1,15 +1,19 @@
 #!/bin/bash
 # Every test of the Windows program under Wine: the Win32 GoogleTest program (through ctest in
 # the Windows build directory) and the end-to-end checks of the real TOVARIN.SCR, in a fresh
-# private 32-bit WINEPREFIX and a private Xvfb display, both removed at the end.
+# private WINEPREFIX and a private Xvfb display, both removed at the end. The prefix is 32-bit
+# for a 32-bit build and 64-bit for a 64-bit one; the same checks run for both.
 #
 #   tests/wine/run.sh WINDOWS_BUILD_DIR NATIVE_BUILD_DIR
 #
-# WINDOWS_BUILD_DIR holds TOVARIN.SCR, wine_helper.exe and the ctest tests (the windows-i686
-# preset); NATIVE_BUILD_DIR holds tools/tovarin-render. Needs wine, wine32, xvfb, xdotool,
-# imagemagick, fonts-ipafont-gothic, python3 and gcc (for the 32-bit clock library). Prints one
-# line per check and a closing line "N passed, M failed"; exits nonzero on any failure.
-# TOVARIN_WINE_SHOTS=DIR keeps the screenshots there.
+# WINDOWS_BUILD_DIR holds TOVARIN.SCR, wine_helper.exe, saver_probe.exe and the ctest tests
+# (the windows-i686 or windows-x86_64 preset); NATIVE_BUILD_DIR holds tools/tovarin-render.
+# Needs wine, wine32, wine64, xvfb, xdotool, x11-xserver-utils (xrandr), libxinerama1:i386,
+# imagemagick, fonts-ipafont-gothic, python3 and gcc (for the clock library). Prints one line
+# per check and a closing line "N passed, M failed"; exits nonzero on any failure.
+# TOVARIN_WINE_SHOTS=DIR keeps the screenshots there. TOVARIN_WINE_ONLY=REGEX runs only the
+# checks whose names match it (and neither the GoogleTest program nor the dialog script), for
+# working on a few of them.
 set -u
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,10 +25,18 @@ WIN_DIR=$(cd "$1" && pwd) || exit 2
 NATIVE_DIR=$(cd "$2" && pwd) || exit 2
 SCR=$WIN_DIR/TOVARIN.SCR
 HELPER=$WIN_DIR/wine_helper.exe
+PROBE=$WIN_DIR/saver_probe.exe
 RENDER=$NATIVE_DIR/tools/tovarin-render
-for file in "$SCR" "$HELPER" "$RENDER"; do
+for file in "$SCR" "$HELPER" "$PROBE" "$RENDER"; do
   [[ -f $file ]] || { echo "missing $file" >&2; exit 2; }
 done
+
+# The build's word size picks the prefix and the tools that read the program file.
+if x86_64-w64-mingw32-objdump -f "$SCR" 2>/dev/null | grep -q 'file format pei-x86-64'; then
+  BITS=64 ARCH=win64 OBJDUMP=x86_64-w64-mingw32-objdump PE_FORMAT=pei-x86-64
+else
+  BITS=32 ARCH=win32 OBJDUMP=i686-w64-mingw32-objdump PE_FORMAT=pei-i386
+fi
 
 source "$HERE/common.sh"
 
@@ -53,6 +65,7 @@ note() { echo "      $*"; }
 check() {
   local name=$1
   shift
+  [[ -n ${TOVARIN_WINE_ONLY:-} && ! $name =~ $TOVARIN_WINE_ONLY ]] && return 0
   if "$@"; then pass "$name"; else fail "$name"; fi
 }
 
@@ -91,13 +104,17 @@ reg_clear() { wine reg delete 'HKCU\Software\Kelvo' /f >/dev/null 2>&1; true; }
 # --- The program file -------------------------------------------------------------------
 
 check_program_file() {
-  local size imports unexpected
+  local size imports unexpected magic
   size=$(stat -c %s "$SCR")
   note "TOVARIN.SCR: $size bytes"
-  imports=$(i686-w64-mingw32-objdump -p "$SCR" | awk '/DLL Name:/ {print toupper($3)}' | sort -u)
+  imports=$($OBJDUMP -p "$SCR" | awk '/DLL Name:/ {print toupper($3)}' | sort -u)
   note "imports: $(echo $imports)"
   unexpected=$(echo "$imports" | grep -v -E '^(ADVAPI32|COMCTL32|COMDLG32|GDI32|IMM32|KERNEL32|MSVCRT|USER32|SHELL32)\.DLL$')
-  [[ $size -lt 307200 && -z $unexpected ]] && i686-w64-mingw32-objdump -f "$SCR" | grep -q 'pei-i386'
+  # The optional header's magic: 010b for PE32, 020b for PE32+.
+  magic=$($OBJDUMP -p "$SCR" | awk '$1 == "Magic" {print $2}')
+  note "$($OBJDUMP -f "$SCR" | sed -n 's/.*file format //p'), optional header magic $magic"
+  [[ $BITS -eq 32 && $magic == 010b ]] || [[ $BITS -eq 64 && $magic == 020b ]] || return 1
+  [[ $size -lt 307200 && -z $unexpected ]] && $OBJDUMP -f "$SCR" | grep -q "file format $PE_FORMAT"
 }
 
 # --- Win32 GoogleTest program -------------------------------------------------------------
@@ -236,8 +253,11 @@ check_malformed_lines() {
 }
 
 # The picture after a number of ticks equals tovarin-render's for the same seed, settings and
-# size. The saver's clock is held at a known second, and the ticks are sent by the helper
-# (the timer period is set beyond the test's length).
+# size (SCREEN, width and height) and monitor list (MONITORS, --monitor options). The saver's
+# clock is held at a known second, and the ticks are sent by the helper (the timer period is
+# set beyond the test's length).
+SCREEN=(1024 768)
+MONITORS=()
 pixel_case() {
   local name=$1 seconds=$2 ticks=$3
   shift 3
@@ -249,9 +269,10 @@ pixel_case() {
     sets+=(--set "$setting")
   done
   seed=$((seconds & 0xFFFF))
-  "$RENDER" --width 1024 --height 768 --seed "$seed" --ticks "$ticks" "${sets[@]}" \
+  "$RENDER" --width "${SCREEN[0]}" --height "${SCREEN[1]}" "${MONITORS[@]}" --seed "$seed" \
+    --ticks "$ticks" "${sets[@]}" \
     --out "$WORK/$name-render.png" || return 1
-  TOVARIN_CLOCK_SECONDS=$seconds LD_PRELOAD=$WORK/clock_shift.so wine "$SCR" /s \
+  TOVARIN_CLOCK_SECONDS=$seconds LD_PRELOAD=$CLOCK_PRELOAD wine "$SCR" /s \
     >>"$WORK/saver.log" 2>&1 &
   SAVER_PID=$!
   STARTED+=("$SAVER_PID")
@@ -266,11 +287,16 @@ pixel_case() {
 }
 same_as() { shot "$2" && python3 "$HERE/image_check.py" same "$1" "$2" >"$WORK/same.txt"; }
 
+# One library for each word size: 64-bit Wine runs 64-bit programs in 64-bit processes, and the
+# dynamic loader skips, with a warning, the one whose word size does not fit.
+CLOCK_PRELOAD="$WORK/clock_shift32.so $WORK/clock_shift64.so"
 check_clock_library() {
-  gcc -m32 -O2 -fPIC -shared -nostdlib -o "$WORK/clock_shift.so" "$HERE/clock_shift.c" \
+  gcc -m32 -O2 -fPIC -shared -nostdlib -o "$WORK/clock_shift32.so" "$HERE/clock_shift.c" \
     /lib/i386-linux-gnu/libc.so.6 || return 1
+  gcc -m64 -O2 -fPIC -shared -nostdlib -o "$WORK/clock_shift64.so" "$HERE/clock_shift.c" \
+    /lib/x86_64-linux-gnu/libc.so.6 || return 1
   local seen
-  seen=$(TOVARIN_CLOCK_SECONDS=1700000000 LD_PRELOAD=$WORK/clock_shift.so wine "$HELPER" time 2>/dev/null | tr -d '\r')
+  seen=$(TOVARIN_CLOCK_SECONDS=1700000000 LD_PRELOAD=$CLOCK_PRELOAD wine "$HELPER" time 2>/dev/null | tr -d '\r')
   note "a Wine program under the clock library reads $seen"
   [[ $seen == 1700000000 ]]
 }
@@ -280,6 +306,92 @@ check_pixels_stored_size() {
     ColorMode=1
 }
 check_pixels_doubled() { pixel_case doubled 1700099999 900 Girls=16 ImageSize=1; }
+
+# --- Preview pixels ---------------------------------------------------------------------------
+
+# The saver's preview child in a window of WIDTH by HEIGHT of the probe's own process, after
+# TICKS ticks, equals tovarin-render --preview of that size, pixel for pixel.
+preview_pixel_case() {
+  local name=$1 width=$2 height=$3 imagesize=$4 ticks=$5 out=$WORK/probe.txt probe_pid ok=1
+  reg_clear
+  reg_set Speed 2147483647
+  reg_set ImageSize "$imagesize"
+  "$RENDER" --preview --width "$width" --height "$height" --seed 0 --ticks "$ticks" \
+    --set "ImageSize=$imagesize" --out "$WORK/$name-render.png" || return 1
+  : >"$out"
+  wine "$PROBE" preview "$width" "$height" "$ticks" 4000 >"$out" 2>>"$WORK/saver.log" &
+  probe_pid=$!
+  STARTED+=("$probe_pid")
+  if wait_for 20 grep -q '^ready' "$out"; then
+    wait_for 5 same_region "$WORK/$name-render.png" "$SHOTS/$name-screen.png" \
+      "${width}x$height+100+100" && ok=0
+    note "$name: ${width}x$height, ImageSize $imagesize, $ticks ticks: $(cat "$WORK/same.txt")"
+  else
+    note "$name: the probe showed no preview"
+  fi
+  cp "$WORK/$name-render.png" "$SHOTS/"
+  wait_for 20 gone "$probe_pid" || { kill "$probe_pid" 2>/dev/null; ok=1; }
+  wait "$probe_pid" 2>/dev/null
+  return $ok
+}
+same_region() {
+  import -window root -crop "$3" +repage "$2" 2>/dev/null &&
+    python3 "$HERE/image_check.py" same "$1" "$2" >"$WORK/same.txt"
+}
+
+check_preview_pixels_32() { preview_pixel_case preview32 152 112 0 40; }
+check_preview_pixels_64() { preview_pixel_case preview64 152 112 1 70; }
+check_preview_pixels_small() { preview_pixel_case preview-small 29 20 0 5; }
+
+# --- Several monitors -------------------------------------------------------------------------
+
+# monitor_case NAME WIDTH HEIGHT PRIMARY OTHER SECONDS TICKS SETTING...: a screen of WIDTH by
+# HEIGHT shown as two monitors (WxH+X+Y each, the primary first). Wine must report them, and
+# the saver hands them to its layout primary first, in pixels from the virtual screen's
+# top-left, which is the screen's top-left here; the picture must then equal tovarin-render's
+# for that monitor list.
+monitor_case() {
+  local name=$1 width=$2 height=$3 primary=$4 other=$5 seconds=$6 ticks=$7
+  shift 7
+  wine_monitors "$width" "$height" "$primary" "$other" || {
+    note "$name: xrandr did not set the monitors: $(xrandr --listmonitors 2>&1 | tr '\n' ' ')"
+    return 1
+  }
+  local geometry expected=() seen
+  MONITORS=()
+  for geometry in "$primary" "$other"; do
+    local w=${geometry%%x*} rest=${geometry#*x}
+    local h=${rest%%+*} at=${rest#*+}
+    local x=${at%%+*} y=${at#*+}
+    expected+=("monitor $x $y $w $h")
+    MONITORS+=(--monitor "$x,$y,$w,$h")
+  done
+  seen=$(wine "$PROBE" monitors 2>/dev/null | tr -d '\r' | grep '^monitor ')
+  note "$name: the saver's monitors: $(echo $seen)"
+  if [[ $seen != "$(printf '%s\n' "${expected[@]}")" ]]; then
+    note "$name: expected $(echo "${expected[@]}")"
+    MONITORS=()
+    return 1
+  fi
+  SCREEN=("$width" "$height")
+  pixel_case "$name" "$seconds" "$ticks" "$@"
+  local rc=$?
+  SCREEN=(1024 768)
+  MONITORS=()
+  return $rc
+}
+
+check_monitors_equal() {
+  monitor_case monitors-equal 2048 768 1024x768+0+0 1024x768+1024+0 1700054321 600 Girls=16
+}
+check_monitors_sizes() {
+  monitor_case monitors-sizes 2304 1024 1280x1024+0+0 1024x768+1280+0 1700077777 700 \
+    Girls=16 ColorSkirtR=20 ColorSkirtG=160 ColorSkirtB=60
+}
+check_monitors_primary_right() {
+  monitor_case monitors-primary-right 2304 1024 1280x1024+1024+0 1024x768+0+0 1700033333 800 \
+    Girls=7 ImageSize=1
+}
 
 # --- Preview in another process's window ----------------------------------------------------
 
@@ -368,12 +480,12 @@ check_cpu_16_doubled() {
 
 # --- Run -------------------------------------------------------------------------------------
 
-echo "Setting up a 32-bit Wine prefix and an Xvfb display in $WORK"
-wine_env_start "$WORK" 1024 768 || { echo "0 passed, 1 failed"; exit 1; }
+echo "Setting up a $BITS-bit Wine prefix and an Xvfb display in $WORK"
+wine_env_start "$WORK" 1024 768 "$ARCH" || { echo "0 passed, 1 failed"; exit 1; }
 note "DISPLAY $DISPLAY, WINEPREFIX $WINEPREFIX"
 
-check "TOVARIN.SCR is a static PE32 program under 300 KB" check_program_file
-run_gtests
+check "TOVARIN.SCR is a static $([[ $BITS -eq 64 ]] && echo PE32+ x86-64 || echo PE32 i386) program under 300 KB" check_program_file
+[[ -z ${TOVARIN_WINE_ONLY:-} ]] && run_gtests
 check "first run creates the 26 REG_DWORD values with their defaults" check_first_run_values
 check "/s at 1024x768 draws walkers in their lanes in the default blue" check_default_walkers
 check "a key press ends the saver within 500 ms" check_key_ends
@@ -386,8 +498,11 @@ check "/p HWND: the child appears, ignores input and dies with its parent" check
 check "the clock library fixes the calendar time that Wine programs see" check_clock_library
 check "full screen after 600 ticks equals tovarin-render (stored size, hosiery)" check_pixels_stored_size
 check "full screen after 900 ticks equals tovarin-render (doubled, capped)" check_pixels_doubled
+check "the preview after 40 ticks equals tovarin-render --preview (icon size 32)" check_preview_pixels_32
+check "the preview after 70 ticks equals tovarin-render --preview (icon size 64)" check_preview_pixels_64
+check "the preview in a window smaller than its square equals tovarin-render --preview" check_preview_pixels_small
 check "time to first frame" check_first_frame_time
-if [[ -f $HERE/dialog_e2e.sh ]]; then
+if [[ -f $HERE/dialog_e2e.sh && -z ${TOVARIN_WINE_ONLY:-} ]]; then
   dialog_log=$WORK/dialog_e2e.log
   bash "$HERE/dialog_e2e.sh" "$SCR" "$SHOTS/dialog" 2>&1 | tee "$dialog_log" | sed 's/^/      /'
   dialog_rc=${PIPESTATUS[0]}
@@ -403,6 +518,9 @@ if [[ -f $HERE/dialog_e2e.sh ]]; then
     fail "dialog end-to-end checks (exit $dialog_rc)"
   fi
 fi
+check "two equal monitors: the screen equals tovarin-render --monitor" check_monitors_equal
+check "monitors of different sizes: the screen equals tovarin-render --monitor" check_monitors_sizes
+check "primary monitor on the right: the screen equals tovarin-render --monitor" check_monitors_primary_right
 check "CPU of /s with 16 doubled walkers" check_cpu_16_doubled
 
 echo "screenshots: $SHOTS"
