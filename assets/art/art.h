@@ -72,9 +72,32 @@ struct IconImage {
 // Icon `index` (0..5) at `size` 32 or 16.
 const IconImage& PreviewIcon(int index, int size);
 
+// A picture in true colour: red, green, blue and alpha (0 clear .. 255 opaque,
+// not premultiplied) a pixel, top row first.
+struct RgbaImage {
+  int size = 0;
+  std::vector<std::uint8_t> rgba;
+  const std::uint8_t* At(int x, int y) const {
+    return &rgba[static_cast<size_t>(y * size + x) * 4];
+  }
+};
+
+// The large images of the program icon, the picture of icon 181 drawn again at
+// `size` 48 or 256: at 48 pixels, one pixel a figure pixel as the frames are
+// drawn, with a clear or opaque alpha; at 256, the features drawn as shapes and
+// every pixel the average of four, so that the edges blend into what lies
+// behind.
+const RgbaImage& ProgramIconImage(int size);
+
 // Files as the resource compiler takes them.
 std::vector<std::uint8_t> EncodeFrameBmp(int index);  // BITMAPFILEHEADER + packed DIB
 std::vector<std::uint8_t> EncodeIcon(int index);      // .ico with 32x32 and 16x16
+// The program icon, icon 181's picture in four images: 256x256 in 32 bits as a
+// PNG file, 48x48 in 32 bits with alpha and mask, and icon 181's own 32x32 and
+// 16x16 16-colour ones for older systems.
+std::vector<std::uint8_t> EncodeProgramIcon();
+// A PNG file of `image` (8-bit RGBA).
+std::vector<std::uint8_t> EncodePng(const RgbaImage& image);
 
 // Writes frame201.bmp..frame229.bmp, icon181.ico..icon186.ico and icon100.ico
 // into `dir`, which must exist. Returns false and sets `error` on failure.

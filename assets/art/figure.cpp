@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 #include "art.h"
@@ -233,6 +234,7 @@ const FaceArt& ArtFor(FaceSize size) {
     case FaceSize::kIcon32:
       return kIcon32;
     case FaceSize::kFrame:
+    case FaceSize::kDrawn:
       break;
   }
   return kFrame;
@@ -245,7 +247,42 @@ const Vec kMouth{40, 31};
 const Vec kBlushLeft{31.5, 28.5};
 const Vec kBlushRight{48.5, 28.5};
 
+// The features of the frames' open eye and smiles as shapes, in head
+// coordinates: a tall dark eye with a warm iris low in it and a white shine
+// high on the side of the light; the smile a dark curve, the open smile a
+// half-round mouth with a red inside.
+void DrawDrawnFeatures(Canvas& canvas, const Xform& head, const Pose& pose) {
+  if (pose.eyes != Eyes::kOpen) throw std::logic_error("no drawn eyes for this expression");
+  for (const Vec eye : {kEyeLeft, kEyeRight}) {
+    const Vec centre = eye + Vec{0, 0.2};
+    const Shape eyeShape = Ellipse(centre, 3.3, 4.1);
+    canvas.Fill(head, eyeShape, Solid(kOutline));
+    canvas.Fill(head, Intersect(eyeShape, Ellipse(centre + Vec{0.4, 2.3}, 2.1, 1.6)), Solid(kDark));
+    canvas.Fill(head, Ellipse(centre + Vec{-1.1, -1.2}, 1.15, 1.2), Solid(kBlouse));
+    canvas.Fill(head, Ellipse(centre + Vec{1.3, 1.9}, 0.4, 0.4), Solid(kBlouse));
+  }
+  const Vec mouth = kMouth + Vec{0, 0.3};
+  switch (pose.mouth) {
+    case Mouth::kOpenSmile:
+      canvas.Paint(head,
+                   Intersect(Ellipse(mouth, 3.1, 2.7), [mouth](Vec p) { return p.y >= mouth.y; }),
+                   Solid(kSkinShade));
+      break;
+    case Mouth::kSmile:
+      canvas.Fill(head, Minus(Ellipse(mouth, 3.0, 1.6), Ellipse(mouth - Vec{0, 0.7}, 3.0, 1.6)),
+                  Solid(kOutline));
+      break;
+    default:
+      throw std::logic_error("no drawn mouth for this expression");
+  }
+  if (pose.blush) throw std::logic_error("no drawn blush");
+}
+
 void DrawFeatures(Canvas& canvas, const Xform& head, const Pose& pose, FaceSize size) {
+  if (size == FaceSize::kDrawn) {
+    DrawDrawnFeatures(canvas, head, pose);
+    return;
+  }
   const FaceArt& art = ArtFor(size);
   auto both = [&](const Glyph& left, const Glyph& right) {
     canvas.Stamp(head, kEyeLeft, left);

@@ -83,10 +83,14 @@ Pose StandingPose();
 // Draws the whole figure, mapped through `place`.
 void DrawFigure(Canvas& canvas, const Pose& pose, const Xform& place);
 
-enum class FaceSize { kFrame, kIcon32 };
+// The face's features: small pictures stamped pixel by pixel at the frames'
+// scale (kFrame) and at the 32x32 icons' (kIcon32), or drawn as shapes that
+// follow the placement's scale (kDrawn), for the large program icon. kDrawn
+// knows the open eyes and the smiles only.
+enum class FaceSize { kFrame, kIcon32, kDrawn };
 
-// Head and shoulders only, for the 32x32 icons (the 16x16 ones are drawn by
-// hand, pixel by pixel, in poses.cpp).
+// Head and shoulders only, for the icons of 32x32 and more (the 16x16 ones are
+// drawn by hand, pixel by pixel, in poses.cpp).
 void DrawBust(Canvas& canvas, const Pose& pose, const Xform& place, FaceSize size);
 
 }  // namespace tovarin::art

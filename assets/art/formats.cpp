@@ -1,6 +1,9 @@
-// Encodes the composed pictures as BMP and ICO files.
+// Encodes the composed pictures as BMP, ICO and PNG files.
+#include <png.h>
+
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "art.h"
 
@@ -59,12 +62,13 @@ void Put32(Bytes& out, std::uint32_t v) {
 }
 
 void PutInfoHeader(Bytes& out, int width, int height, std::uint32_t image_size,
-                   std::uint32_t pels_per_meter, std::uint32_t colours_used) {
+                   std::uint32_t pels_per_meter, std::uint32_t colours_used,
+                   unsigned bits_per_pixel = 4) {
   Put32(out, 40);
   Put32(out, static_cast<std::uint32_t>(width));
   Put32(out, static_cast<std::uint32_t>(height));
   Put16(out, 1);  // planes
-  Put16(out, 4);  // bits per pixel
+  Put16(out, bits_per_pixel);
   Put32(out, 0);  // BI_RGB
   Put32(out, image_size);
   Put32(out, pels_per_meter);
@@ -86,6 +90,21 @@ void PutColourTable(Bytes& out, const std::array<Rgb, 16>& colours) {
 // header; every other frame leaves it 0. Nothing reads the value.
 std::uint32_t FramePelsPerMeter(int index) { return index >= 23 && index <= 27 ? 2834 : 0; }
 
+// The AND mask of an icon image, 1 where `clear(x, y)`, bottom row first, each
+// row padded to 4 bytes.
+template <typename Clear>
+void PutMask(Bytes& out, int n, Clear clear) {
+  const int and_row = ((n + 31) / 32) * 4;
+  for (int y = n - 1; y >= 0; --y) {
+    Bytes row(static_cast<size_t>(and_row), 0);
+    for (int x = 0; x < n; ++x) {
+      if (clear(x, y))
+        row[static_cast<size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+}
+
 // One icon image: header with doubled height, colour table, 4-bit colours,
 // then the 1-bit mask (1 = transparent), both bottom row first.
 Bytes IconImageBytes(const IconImage& icon) {
@@ -102,14 +121,25 @@ Bytes IconImageBytes(const IconImage& icon) {
       out.push_back(static_cast<std::uint8_t>(left << 4 | right));
     }
   }
+  PutMask(out, n, [&](int x, int y) { return !icon.Opaque(x, y); });
+  return out;
+}
+
+// A 32-bit icon image: header with doubled height, blue, green, red and alpha
+// a pixel bottom row first, then the AND mask of the clear pixels, which
+// systems without alpha blending use.
+Bytes RgbaIconImageBytes(const RgbaImage& image) {
+  const int n = image.size;
+  const int and_row = ((n + 31) / 32) * 4;
+  Bytes out;
+  PutInfoHeader(out, n, 2 * n, static_cast<std::uint32_t>((n * 4 + and_row) * n), 0, 0, 32);
   for (int y = n - 1; y >= 0; --y) {
-    Bytes row(static_cast<size_t>(and_row), 0);
     for (int x = 0; x < n; ++x) {
-      if (!icon.Opaque(x, y))
-        row[static_cast<size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      const std::uint8_t* p = image.At(x, y);
+      out.insert(out.end(), {p[2], p[1], p[0], p[3]});
     }
-    out.insert(out.end(), row.begin(), row.end());
   }
+  PutMask(out, n, [&](int x, int y) { return image.At(x, y)[3] < 128; });
   return out;
 }
 
@@ -146,28 +176,70 @@ Bytes EncodeFrameBmp(int index) {
   return out;
 }
 
-Bytes EncodeIcon(int index) {
-  const Bytes big = IconImageBytes(PreviewIcon(index, 32));
-  const Bytes small = IconImageBytes(PreviewIcon(index, 16));
+struct IconFileImage {
+  int size;          // pixels; 256 is written as 0
+  unsigned colours;  // 16, or 0 for true colour
+  unsigned bits_per_pixel;
+  Bytes data;  // a packed DIB, or a PNG file
+};
+
+Bytes IconFile(const std::vector<IconFileImage>& images) {
   Bytes out;
   Put16(out, 0);  // reserved
   Put16(out, 1);  // icon
-  Put16(out, 2);  // two images
-  std::uint32_t offset = 6 + 2 * 16;
-  for (const auto* image : {&big, &small}) {
-    const int size = image == &big ? 32 : 16;
-    out.push_back(static_cast<std::uint8_t>(size));
-    out.push_back(static_cast<std::uint8_t>(size));
-    out.push_back(16);  // colours
+  Put16(out, static_cast<unsigned>(images.size()));
+  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+  for (const IconFileImage& image : images) {
+    out.push_back(static_cast<std::uint8_t>(image.size & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(image.size & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(image.colours));
     out.push_back(0);
     Put16(out, 1);  // planes
-    Put16(out, 4);  // bits per pixel
-    Put32(out, static_cast<std::uint32_t>(image->size()));
+    Put16(out, image.bits_per_pixel);
+    Put32(out, static_cast<std::uint32_t>(image.data.size()));
     Put32(out, offset);
-    offset += static_cast<std::uint32_t>(image->size());
+    offset += static_cast<std::uint32_t>(image.data.size());
   }
-  out.insert(out.end(), big.begin(), big.end());
-  out.insert(out.end(), small.begin(), small.end());
+  for (const IconFileImage& image : images)
+    out.insert(out.end(), image.data.begin(), image.data.end());
+  return out;
+}
+
+Bytes EncodeIcon(int index) {
+  return IconFile({{32, 16, 4, IconImageBytes(PreviewIcon(index, 32))},
+                   {16, 16, 4, IconImageBytes(PreviewIcon(index, 16))}});
+}
+
+Bytes EncodeProgramIcon() {
+  return IconFile({{256, 0, 32, EncodePng(ProgramIconImage(256))},
+                   {48, 0, 32, RgbaIconImageBytes(ProgramIconImage(48))},
+                   {32, 16, 4, IconImageBytes(PreviewIcon(0, 32))},
+                   {16, 16, 4, IconImageBytes(PreviewIcon(0, 16))}});
+}
+
+Bytes EncodePng(const RgbaImage& image) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("cannot encode a PNG image");
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.size),
+               static_cast<png_uint_32>(image.size), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.size; ++y) png_write_row(png, image.At(0, y));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 
@@ -180,7 +252,8 @@ bool WriteArtwork(const std::string& dir, std::string* error) {
     const std::string name = dir + "/icon" + std::to_string(kFirstIconId + i) + ".ico";
     if (!WriteFile(name, EncodeIcon(i), error)) return false;
   }
-  return WriteFile(dir + "/icon" + std::to_string(kProgramIconId) + ".ico", EncodeIcon(0), error);
+  return WriteFile(dir + "/icon" + std::to_string(kProgramIconId) + ".ico", EncodeProgramIcon(),
+                   error);
 }
 
 }  // namespace tovarin::art

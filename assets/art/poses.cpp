@@ -534,7 +534,62 @@ IconImage RenderIcon(int index, int size) {
   return icon;
 }
 
+// The program icon's large images: the bust of icon 181 (IconPose(0)), the
+// parts outlined as in the frames. At 256 it is drawn at twice the size with
+// outlines and lines as heavy as the frames' are at their scale, then each
+// 2x2 block becomes one pixel.
+RgbaImage RenderProgramIcon(int size) {
+  const int supersample = size > 48 ? 2 : 1;
+  const int drawn = size * supersample;
+  Canvas canvas(drawn, drawn);
+  const double scale = drawn / 48.0;
+  if (supersample > 1) {
+    canvas.set_outline_width(static_cast<int>(scale * 0.45 + 0.5));
+    canvas.set_line_width(scale);
+  }
+  const Xform place{scale, 0, 0, scale, drawn / 2.0 - 40 * scale, 0.2 * drawn / 32.0};
+  DrawBust(canvas, IconPose(0), place, supersample > 1 ? FaceSize::kDrawn : FaceSize::kFrame);
+  RgbaImage image;
+  image.size = size;
+  image.rgba.reserve(static_cast<size_t>(size * size * 4));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      int r = 0, g = 0, b = 0, covered = 0;
+      for (int dy = 0; dy < supersample; ++dy) {
+        for (int dx = 0; dx < supersample; ++dx) {
+          const int px = x * supersample + dx;
+          const int py = y * supersample + dy;
+          if (!canvas.Covered(px, py)) continue;
+          const Rgb& c = kIconColours[static_cast<size_t>(canvas.At(px, py))];
+          r += c.r;
+          g += c.g;
+          b += c.b;
+          ++covered;
+        }
+      }
+      const int samples = supersample * supersample;
+      const int divisor = covered > 0 ? covered : 1;
+      image.rgba.push_back(static_cast<std::uint8_t>((r + divisor / 2) / divisor));
+      image.rgba.push_back(static_cast<std::uint8_t>((g + divisor / 2) / divisor));
+      image.rgba.push_back(static_cast<std::uint8_t>((b + divisor / 2) / divisor));
+      image.rgba.push_back(static_cast<std::uint8_t>((255 * covered + samples / 2) / samples));
+    }
+  }
+  return image;
+}
+
 }  // namespace
+
+const RgbaImage& ProgramIconImage(int size) {
+  static const auto* images = [] {
+    auto* both = new std::array<RgbaImage, 2>;
+    (*both)[0] = RenderProgramIcon(48);
+    (*both)[1] = RenderProgramIcon(256);
+    return both;
+  }();
+  if (size != 48 && size != 256) throw std::out_of_range("no such program icon image");
+  return (*images)[size == 48 ? 0 : 1];
+}
 
 const FrameGrid& WalkerFrame(int index) {
   static const auto* frames = [] {

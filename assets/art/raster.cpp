@@ -124,6 +124,30 @@ void Canvas::Fill(const Xform& place, const Shape& shape, const Shader& shader) 
   PaintMask(place, shape, shader, false);
 }
 
+std::vector<std::uint8_t> Canvas::EdgeOf(const std::vector<std::uint8_t>& mask) const {
+  // `inside` starts as every pixel that is not outside and loses its border once a step.
+  std::vector<std::uint8_t> inside(mask.size());
+  for (size_t i = 0; i < mask.size(); ++i) {
+    inside[i] = mask[i] || (outline_mode_ == OutlineMode::kSilhouette && covered_[i]);
+  }
+  std::vector<std::uint8_t> next(mask.size());
+  for (int step = 0; step < outline_width_; ++step) {
+    auto in = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < width_ && y < height_ && inside[Index(x, y)];
+    };
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        next[Index(x, y)] =
+            in(x, y) && in(x - 1, y) && in(x + 1, y) && in(x, y - 1) && in(x, y + 1) ? 1 : 0;
+      }
+    }
+    std::swap(inside, next);
+  }
+  std::vector<std::uint8_t> edge(mask.size());
+  for (size_t i = 0; i < mask.size(); ++i) edge[i] = mask[i] && !inside[i];
+  return edge;
+}
+
 void Canvas::PaintMask(const Xform& place, const Shape& shape, const Shader& shader, bool outline) {
   const Xform back = place.Inverse();
   std::vector<std::uint8_t> mask(pixels_.size(), 0);
@@ -135,18 +159,14 @@ void Canvas::PaintMask(const Xform& place, const Shape& shape, const Shader& sha
       mask[Index(x, y)] = shape(p) ? 1 : 0;
     }
   }
-  auto outside = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return true;
-    if (mask[Index(x, y)]) return false;
-    return outline_mode_ == OutlineMode::kEveryEdge || !covered_[Index(x, y)];
-  };
+  const std::vector<std::uint8_t> edge =
+      outline ? EdgeOf(mask) : std::vector<std::uint8_t>(mask.size(), 0);
   std::vector<std::uint8_t> next = pixels_;
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       if (!mask[Index(x, y)]) continue;
-      const bool edge = outline && (outside(x - 1, y) || outside(x + 1, y) || outside(x, y - 1) ||
-                                    outside(x, y + 1));
-      next[Index(x, y)] = static_cast<std::uint8_t>(edge ? 0 : shader(local[Index(x, y)]));
+      next[Index(x, y)] =
+          static_cast<std::uint8_t>(edge[Index(x, y)] ? 0 : shader(local[Index(x, y)]));
     }
   }
   for (size_t i = 0; i < mask.size(); ++i) {
@@ -213,19 +233,14 @@ void Canvas::PaintSurface(const Xform& place, const std::function<Vec(double, do
     }
     std::swap(row, next_row);
   }
-  auto outside = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return true;
-    if (mask[Index(x, y)]) return false;
-    return outline_mode_ == OutlineMode::kEveryEdge || !covered_[Index(x, y)];
-  };
+  const std::vector<std::uint8_t> edge = EdgeOf(mask);
   std::vector<std::uint8_t> next = pixels_;
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       if (!mask[Index(x, y)]) continue;
-      const bool edge =
-          outside(x - 1, y) || outside(x + 1, y) || outside(x, y - 1) || outside(x, y + 1);
       const Sample& s = hit[Index(x, y)];
-      next[Index(x, y)] = static_cast<std::uint8_t>(edge ? 0 : shader(s.u, s.v, s.back));
+      next[Index(x, y)] =
+          static_cast<std::uint8_t>(edge[Index(x, y)] ? 0 : shader(s.u, s.v, s.back));
     }
   }
   for (size_t i = 0; i < mask.size(); ++i) {
@@ -237,6 +252,10 @@ void Canvas::PaintSurface(const Xform& place, const std::function<Vec(double, do
 void Canvas::Line(const Xform& place, Vec from, Vec to, int colour) {
   const Vec a = place(from);
   const Vec b = place(to);
+  if (line_width_ > 1) {
+    Fill(Xform{}, Capsule(a, b, line_width_ / 2, line_width_ / 2), Solid(colour));
+    return;
+  }
   const int steps = std::max(1, static_cast<int>(std::ceil(Length(b - a) * 2)));
   for (int i = 0; i <= steps; ++i) {
     const Vec p = Lerp(a, b, static_cast<double>(i) / steps);

@@ -74,6 +74,11 @@ class Canvas {
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
   void set_outline_mode(OutlineMode mode) { outline_mode_ = mode; }
+  // How many pixels deep the outline of Paint and PaintSurface reaches into a shape (1 by
+  // default), and how wide Line draws (1 by default): a drawing at many pixels per figure
+  // pixel keeps the weight of its lines.
+  void set_outline_width(int pixels) { outline_width_ = pixels; }
+  void set_line_width(double pixels) { line_width_ = pixels; }
 
   // Paints every pixel whose centre, mapped back through `place`, lies inside
   // `shape`: edge pixels with index 0, the others with `shader`.
@@ -96,10 +101,15 @@ class Canvas {
  private:
   int Index(int x, int y) const { return y * width_ + x; }
   void PaintMask(const Xform& place, const Shape& shape, const Shader& shader, bool outline);
+  // 1 for each pixel of `mask` within outline_width_ steps (up, down, left, right) of a
+  // pixel that the outline rule counts as outside the shape.
+  std::vector<std::uint8_t> EdgeOf(const std::vector<std::uint8_t>& mask) const;
 
   int width_;
   int height_;
   OutlineMode outline_mode_ = OutlineMode::kEveryEdge;
+  int outline_width_ = 1;
+  double line_width_ = 1;
   std::vector<std::uint8_t> pixels_;
   std::vector<std::uint8_t> covered_;
 };

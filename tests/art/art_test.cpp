@@ -1,7 +1,9 @@
 #include "art.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -319,6 +321,153 @@ TEST(IconFile, TwoFourBitImagesWithMaskOverBlack) {
   }
 }
 
+// The program icon: icon 181's two 16-colour images for older systems, and
+// the same picture in 32-bit colour at 48x48 and, PNG-compressed, 256x256.
+struct ProgramIconEntry {
+  int size;  // 256 where the directory says 0
+  int colours, bits;
+  Bytes data;
+};
+
+std::vector<ProgramIconEntry> ParseProgramIcon(const Bytes& b) {
+  std::vector<ProgramIconEntry> out;
+  EXPECT_EQ(Get16(b, 0), 0);
+  EXPECT_EQ(Get16(b, 2), 1);
+  for (int i = 0; i < Get16(b, 4); ++i) {
+    const size_t e = 6 + 16 * static_cast<size_t>(i);
+    EXPECT_EQ(b.at(e), b.at(e + 1));
+    EXPECT_EQ(Get16(b, e + 4), 1);
+    const std::uint32_t size = Get32(b, e + 8);
+    const std::uint32_t offset = Get32(b, e + 12);
+    EXPECT_LE(offset + size, b.size());
+    out.push_back({b.at(e) == 0 ? 256 : b.at(e), b.at(e + 2), Get16(b, e + 6),
+                   Bytes(b.begin() + offset, b.begin() + offset + size)});
+  }
+  return out;
+}
+
+// Decodes a PNG file into 8-bit RGBA rows; empty when it is not one.
+RgbaImage DecodePng(const Bytes& file) {
+  RgbaImage image;
+  png_image decoded{};
+  decoded.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&decoded, file.data(), file.size())) return image;
+  decoded.format = PNG_FORMAT_RGBA;
+  if (decoded.width != decoded.height) return image;
+  image.size = static_cast<int>(decoded.width);
+  image.rgba.resize(PNG_IMAGE_SIZE(decoded));
+  if (!png_image_finish_read(&decoded, nullptr, image.rgba.data(), 0, nullptr)) image = {};
+  return image;
+}
+
+TEST(ProgramIcon, FourImagesFrom256Down) {
+  const std::vector<ProgramIconEntry> images = ParseProgramIcon(EncodeProgramIcon());
+  ASSERT_EQ(images.size(), 4u);
+  EXPECT_EQ(images[0].size, 256);
+  EXPECT_EQ(images[1].size, 48);
+  EXPECT_EQ(images[2].size, 32);
+  EXPECT_EQ(images[3].size, 16);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(images[i].colours, 0);
+    EXPECT_EQ(images[i].bits, 32);
+  }
+  // The 16-colour images are icon 181's own.
+  const std::vector<IconEntry> old = ParseIcon(EncodeIcon(0));
+  for (int i : {2, 3}) {
+    EXPECT_EQ(images[i].colours, 16);
+    EXPECT_EQ(images[i].bits, 4);
+    EXPECT_EQ(images[i].data, old[static_cast<size_t>(i - 2)].image);
+  }
+
+  // 256x256: a PNG file of the picture.
+  const Bytes& png = images[0].data;
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(Bytes(png.begin(), png.begin() + 8),
+            (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+  const RgbaImage decoded = DecodePng(png);
+  ASSERT_EQ(decoded.size, 256);
+  EXPECT_EQ(decoded.rgba, ProgramIconImage(256).rgba);
+
+  // 48x48: a 32-bit DIB of twice the height, blue, green, red, alpha bottom row
+  // first, and an AND mask that is set where the alpha is clear.
+  const Bytes& dib = images[1].data;
+  const RgbaImage& picture = ProgramIconImage(48);
+  ASSERT_EQ(dib.size(), 40u + 48 * 48 * 4 + 48 * 8);
+  EXPECT_EQ(Get32(dib, 0), 40u);
+  EXPECT_EQ(Get32(dib, 4), 48u);
+  EXPECT_EQ(Get32(dib, 8), 96u);
+  EXPECT_EQ(Get16(dib, 14), 32);
+  EXPECT_EQ(Get32(dib, 16), 0u);  // BI_RGB
+  int mismatches = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      const size_t at = 40 + (static_cast<size_t>(47 - y) * 48 + static_cast<size_t>(x)) * 4;
+      const std::uint8_t* p = picture.At(x, y);
+      mismatches +=
+          dib[at] != p[2] || dib[at + 1] != p[1] || dib[at + 2] != p[0] || dib[at + 3] != p[3];
+      const bool masked =
+          dib[40 + 48 * 48 * 4 + static_cast<size_t>(47 - y) * 8 + static_cast<size_t>(x / 8)] &
+          (0x80 >> (x % 8));
+      mismatches += masked != (p[3] == 0);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Share of the pixels opaque in one silhouette and clear in the other, after
+// the larger image is brought to the smaller one's size by sampling.
+double SilhouetteDifference(const RgbaImage& large, const IconImage& small) {
+  int differ = 0;
+  for (int y = 0; y < small.size; ++y) {
+    for (int x = 0; x < small.size; ++x) {
+      const int lx = (2 * x + 1) * large.size / (2 * small.size);
+      const int ly = (2 * y + 1) * large.size / (2 * small.size);
+      differ += (large.At(lx, ly)[3] >= 128) != small.Opaque(x, y);
+    }
+  }
+  return static_cast<double>(differ) / (small.size * small.size);
+}
+
+TEST(ProgramIcon, LargeImagesAreIcon181sPictureDrawnSharp) {
+  for (int size : {48, 256}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const RgbaImage& image = ProgramIconImage(size);
+    ASSERT_EQ(image.size, size);
+    ASSERT_EQ(image.rgba.size(), static_cast<size_t>(size * size * 4));
+    // The same head and shoulders in the same place as the 32x32 image.
+    EXPECT_LT(SilhouetteDifference(image, PreviewIcon(0, 32)), 0.06);
+    int clear = 0, opaque = 0, blended = 0;
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const std::uint8_t* p = image.At(x, y);
+        clear += p[3] == 0;
+        opaque += p[3] == 255;
+        blended += p[3] != 0 && p[3] != 255;
+        if (p[3] == 255) colours.insert(static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
+      }
+    }
+    EXPECT_GT(clear, 0);
+    EXPECT_GT(opaque, size * size / 2);
+    if (size == 48) {
+      // One pixel a figure pixel, as the frames: every pixel clear or opaque in a
+      // colour of the icon palette.
+      EXPECT_EQ(blended, 0);
+      for (std::uint32_t c : colours) {
+        bool known = false;
+        for (const Rgb& k : kIconColours)
+          known |= c == static_cast<std::uint32_t>(k.r << 16 | k.g << 8 | k.b);
+        EXPECT_TRUE(known) << std::hex << c;
+      }
+    } else {
+      // Drawn at this size with smooth edges: along the outline, pixels blend
+      // into what lies behind (a 16-colour image blown up has none).
+      EXPECT_GT(blended, size);
+    }
+  }
+  EXPECT_THROW(ProgramIconImage(32), std::out_of_range);
+}
+
 TEST(IconPicture, SixDifferentExpressionsOfTheSameFace) {
   for (int size : {32, 16}) {
     for (int i = 0; i < kIconCount; ++i) {
@@ -388,7 +537,7 @@ TEST_F(WrittenArtwork, TwoRunsWriteTheSameFilesByteForByte) {
     EXPECT_EQ(a, ReadFile(root_ / "b" / name)) << name;
   }
   EXPECT_EQ(ReadFile(root_ / "a" / "frame201.bmp"), EncodeFrameBmp(0));
-  EXPECT_EQ(ReadFile(root_ / "a" / "icon100.ico"), ReadFile(root_ / "a" / "icon181.ico"));
+  EXPECT_EQ(ReadFile(root_ / "a" / "icon100.ico"), EncodeProgramIcon());
   EXPECT_NE(ReadFile(root_ / "a" / "icon182.ico"), ReadFile(root_ / "a" / "icon181.ico"));
 }
 
