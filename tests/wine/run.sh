@@ -446,6 +446,33 @@ drawn_now() { [[ $(import -window root -format '%[max]' info: 2>/dev/null) != 0 
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
+# The wineserver of this run's prefix (other Wine users may run their own beside it).
+prefix_wineserver() {
+  local pid
+  for pid in $(pgrep -u "$(id -u)" wineserver); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "$pid"
+      return
+    fi
+  done
+}
+
+# The process that runs TOVARIN.SCR /s started as `wine` process $1: that one itself, except in
+# a 64-bit prefix, where `wine` hands a 64-bit program to start.exe, which starts it in a new
+# process of its own (not a child) and waits for it.
+program_process() {
+  local pid
+  if grep -q 'start\.exe' "/proc/$1/cmdline" 2>/dev/null; then
+    for pid in $(pgrep -f 'TOVARIN\.SCR /s$'); do
+      if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        echo "$pid"
+        return
+      fi
+    done
+  fi
+  echo "$1"
+}
+
 check_cpu_16_doubled() {
   local ticks=2000
   wine_resize 2560 1600 || return 1
@@ -455,16 +482,17 @@ check_cpu_16_doubled() {
   reg_set ImageSize 1
   start_saver /s
   wait_for 30 saver_shown || { end_saver; return 1; }
-  local hz before after t0 wall server_pid server_before server_after
+  local hz before after t0 wall server_pid server_before server_after saver_pid
   hz=$(getconf CLK_TCK)
-  server_pid=$(pgrep -u "$(id -u)" -n wineserver)
-  before=$(cpu_ticks "$SAVER_PID")
+  saver_pid=$(program_process "$SAVER_PID")
+  server_pid=$(prefix_wineserver)
+  before=$(cpu_ticks "$saver_pid")
   server_before=0
   [[ -n $server_pid ]] && server_before=$(cpu_ticks "$server_pid")
   t0=$(now_ms)
   wine "$HELPER" tick "$ticks" || { end_saver; return 1; }
   wall=$(($(now_ms) - t0))
-  after=$(cpu_ticks "$SAVER_PID")
+  after=$(cpu_ticks "$saver_pid")
   server_after=0
   [[ -n $server_pid ]] && server_after=$(cpu_ticks "$server_pid")
   shot "$SHOTS/sixteen-doubled.png"
@@ -474,8 +502,9 @@ check_cpu_16_doubled() {
   python3 "$HERE/image_check.py" walkers "$SHOTS/sixteen-doubled.png" 16 0 0 255 >"$WORK/walkers.txt"
   note "$(cat "$WORK/walkers.txt")"
   end_saver
-  # A tick must cost well under the default period of 120 ms.
-  [[ $((cpu_ms / ticks)) -lt 20 ]]
+  # A tick must cost well under the default period of 120 ms; no time at all would mean that
+  # the wrong process was measured.
+  [[ $cpu_ms -gt 0 && $((cpu_ms / ticks)) -lt 20 ]]
 }
 
 # --- Run -------------------------------------------------------------------------------------
