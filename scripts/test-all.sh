@@ -2,7 +2,8 @@
 # Installs what the tests need, builds every configuration and runs every test:
 #   native (Linux, AddressSanitizer and UndefinedBehaviorSanitizer): unit tests, tools, X11
 #   fuzz (clang, libFuzzer): the walker-field fuzz target for a bounded time
-#   windows-i686 (mingw-w64): TOVARIN.SCR, its tests under Wine in Xvfb
+#   windows-i686, windows-x86_64 (mingw-w64): TOVARIN.SCR for 32- and 64-bit Windows, each with
+#     its tests under Wine in Xvfb (a 32-bit and a 64-bit prefix)
 #   package (release): the Debian package, checked with lintian and unpacked with dpkg -x
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +27,11 @@ step "Windows build and tests under Wine"
 cmake --preset windows-i686 >/dev/null
 cmake --build --preset windows-i686 -j "$jobs"
 bash tests/wine/run.sh build/windows-i686 build/native
+
+step "64-bit Windows build and tests under Wine"
+cmake --preset windows-x86_64 >/dev/null
+cmake --build --preset windows-x86_64 -j "$jobs"
+bash tests/wine/run.sh build/windows-x86_64 build/native
 
 step "Debian package"
 cmake --preset release -B build/package -DTOVARIN_BUILD_TESTS=OFF >/dev/null
