@@ -95,3 +95,12 @@ add_test(NAME x11_xvfb_monitors
                  $<TARGET_FILE:tovarin> $<TARGET_FILE:tovarin-render>
                  $<TARGET_FILE:tovarin-x11-probe>)
 set_tests_properties(x11_xvfb_monitors PROPERTIES TIMEOUT 600)
+
+# The settings file under 8 hacks started together, and every kind of thing at its path.
+foreach(case IN ITEMS race kinds)
+  add_test(NAME x11_settings_file_${case}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/x11/settings_file_test.sh ${case}
+                   $<TARGET_FILE:tovarin> $<TARGET_FILE:tovarin-render>
+                   $<TARGET_FILE:tovarin-x11-probe>)
+  set_tests_properties(x11_settings_file_${case} PROPERTIES TIMEOUT 600)
+endforeach()
