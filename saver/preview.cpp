@@ -45,8 +45,6 @@ void LayOutSaver(SaverState& state, bool preview, const Rect& client,
   }
   const std::vector<Rect> kept = FieldMonitors(monitors, client);
   if (kept.empty()) {
-    state.moreFields.clear();
-    state.perMonitor = false;
     PlaceWalkers(state, client, 0, 0, 0);
   } else {
     PlaceMonitorWalkers(state, kept);

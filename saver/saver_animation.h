@@ -133,12 +133,12 @@ class Canvas {
 // 2 when ImageSize is exactly 1, else 1.
 std::int32_t ImageScale(const SaverSettings& settings);
 
-// The single field of a window, `state.field`. With respawn 0: sets it up for a client area
-// of `client` (its right and bottom edges are W and H), bounding Girls to the 16 slots and
-// capping it to what fits W (the result replaces Girls in memory), then places slots at random
-// heights. With respawn nonzero: brings the slots back at SpawnY; `client` is not read. count 0
-// means all 16 slots and ignores first; otherwise slots first to first + count - 1. With a
-// walker count of 0 the field is set up and nobody is placed.
+// The single field of a window, `state.field`. With respawn 0: drops any monitors' fields and
+// sets it up for a client area of `client` (its right and bottom edges are W and H), bounding
+// Girls to the 16 slots and capping it to what fits W (the result replaces Girls in memory),
+// then places slots at random heights. With respawn nonzero: brings the slots back at SpawnY;
+// `client` is not read. count 0 means all 16 slots and ignores first; otherwise slots first to
+// first + count - 1. With a walker count of 0 the field is set up and nobody is placed.
 void PlaceWalkers(SaverState& state, const Rect& client, std::uint32_t first, std::uint32_t count,
                   int respawn);
 

@@ -50,6 +50,8 @@ std::int32_t ImageScale(const SaverSettings& settings) { return settings.ImageSi
 void PlaceWalkers(SaverState& state, const Rect& client, std::uint32_t first, std::uint32_t count,
                   int respawn) {
   if (respawn == 0) {
+    state.moreFields.clear();
+    state.perMonitor = false;
     SetUpField(state.field, state, client, state.settings.Girls);
     state.settings.Girls = state.field.count;
   }
