@@ -1,9 +1,9 @@
 // tovarin: the saver for X11, as an XScreenSaver hack (-root, -window-id) or in a window of
 // its own (-window). One process lays out one field in one window and ticks it once a Speed
 // period on the monotonic clock until it is told to stop: SIGTERM or SIGINT, or in its own
-// window a key press or the window manager's close. Like every hack it ends a stop signal by
-// dying of it after its clean-up, and it ends quietly with status 0 when the window it draws
-// on goes away.
+// window a key press or the window manager's close. Like every hack it answers a stop signal
+// by dying of it after its clean-up, and it ends quietly with status 0 when the window it
+// draws on goes away.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,7 +41,7 @@ constexpr std::int32_t kDefaultWindowHeight = 768;
 // default action, so that no blocking call of the start-up (a slow settings file, a server
 // that does not answer) can make it deaf; from then on the handler only writes the signal
 // to a pipe that the loop polls, and the process dies of the first signal after its
-// clean-up. The handler's state is set only by the main thread outside the handler.
+// clean-up. Only the main thread sets loopRunning, and only the handler sets stopSignal.
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t loopRunning = 0;
 volatile sig_atomic_t stopSignal = 0;
