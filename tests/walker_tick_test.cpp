@@ -206,7 +206,7 @@ TEST(TickWalkers, SameSeedSettingsAndSizeGiveTheSameAnimation) {
   EXPECT_NE(run(4242), run(4243));
 }
 
-// Operation `op` of a field laid out at the client's top-left, moved to `origin`.
+// Operation `op` of a field laid out at the client's top-left, moved by dx, dy.
 Operation Moved(Operation op, std::int32_t dx, std::int32_t dy) {
   switch (op.kind) {
     case Operation::kErase:
