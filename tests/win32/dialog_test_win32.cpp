@@ -585,6 +585,70 @@ TEST_F(DialogTest, DialogsFollowTheInterfaceLanguage) {
   }
 }
 
+// The program icon as the system loads it: the image of each size from the group, in 32-bit
+// colour at 48 and 256 pixels (the 256 one a PNG that the system decodes) and in 16 colours
+// at 32 and 16.
+TEST(ProgramIconResource, EachSizeLoadsItsOwnImage) {
+  struct Case {
+    int size;
+    WORD bits;
+  };
+  for (const Case& c : {Case{256, 32}, Case{48, 32}, Case{32, 4}, Case{16, 4}}) {
+    SCOPED_TRACE("size " + std::to_string(c.size));
+    HRSRC group = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(100),
+                                MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+    ASSERT_NE(group, nullptr);
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(nullptr, group)));
+    const int id = LookupIconIdFromDirectoryEx(directory, TRUE, c.size, c.size, LR_DEFAULTCOLOR);
+    HRSRC image = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
+                                MAKEINTRESOURCEW(3) /* RT_ICON */);
+    ASSERT_NE(image, nullptr);
+    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, image)));
+    const DWORD length = SizeofResource(nullptr, image);
+    if (c.size == 256) {
+      ASSERT_GT(length, 8u);
+      EXPECT_EQ(std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8), 0) << "not a PNG image";
+    } else {
+      BITMAPINFOHEADER header{};
+      std::memcpy(&header, bytes, sizeof header);
+      EXPECT_EQ(header.biWidth, c.size);
+      EXPECT_EQ(header.biBitCount, c.bits);
+    }
+    HICON icon = CreateIconFromResourceEx(const_cast<BYTE*>(bytes), length, TRUE, 0x00030000,
+                                          c.size, c.size, LR_DEFAULTCOLOR);
+    ASSERT_NE(icon, nullptr) << "the system cannot read the image";
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    GetObjectW(info.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, c.size);
+    EXPECT_EQ(colour.bmHeight, c.size);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
+}
+
+// The version resource says the file runs on 32-bit Windows: both the 95 family and NT.
+TEST(VersionResource, FileOsIsWindows32) {
+  HRSRC found = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1),
+                              MAKEINTRESOURCEW(16) /* RT_VERSION */);
+  ASSERT_NE(found, nullptr);
+  const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
+  const DWORD length = SizeofResource(nullptr, found);
+  // VS_FIXEDFILEINFO starts with its signature; the file OS is its ninth double word.
+  const DWORD signature = 0xFEEF04BD;
+  const BYTE* fixed = nullptr;
+  for (DWORD at = 0; at + 4 <= length && fixed == nullptr; at += 4) {
+    if (std::memcmp(bytes + at, &signature, 4) == 0) fixed = bytes + at;
+  }
+  ASSERT_NE(fixed, nullptr);
+  DWORD fileOs = 0;
+  std::memcpy(&fileOs, fixed + 32, 4);
+  EXPECT_EQ(fileOs, static_cast<DWORD>(VOS__WINDOWS32));
+  EXPECT_EQ(fileOs, 4u);
+}
+
 // --- Opening ---------------------------------------------------------------------------------
 
 TEST_F(DialogTest, FirstOpenCreatesTheDefaultsAndShowsThem) {
