@@ -41,7 +41,11 @@ constexpr std::int32_t kDefaultWindowHeight = 768;
 // default action, so that no blocking call of the start-up (a slow settings file, a server
 // that does not answer) can make it deaf; from then on the handler only writes the signal
 // to a pipe that the loop polls, and the process dies of the first signal after its
-// clean-up. Only the main thread sets loopRunning, and only the handler sets stopSignal.
+// clean-up. A clean-up takes milliseconds; one that waits on a server that has stopped
+// answering is cut short after kStopGraceSeconds by an alarm that dies of the same signal
+// (the shared memory was marked for removal when it was made, so nothing is left behind).
+// Only the main thread sets loopRunning, and only the handler sets stopSignal.
+constexpr unsigned kStopGraceSeconds = 2;
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t loopRunning = 0;
 volatile sig_atomic_t stopSignal = 0;
@@ -54,10 +58,18 @@ void OnStopSignal(int signal) {
     return;
   }
   const int saved = errno;
-  if (stopSignal == 0) stopSignal = signal;
+  if (stopSignal == 0) {
+    stopSignal = signal;
+    alarm(kStopGraceSeconds);
+  }
   const char byte = 1;
   [[maybe_unused]] const ssize_t wrote = write(signalPipe[1], &byte, 1);
   errno = saved;
+}
+
+void OnStopGraceOver(int) {
+  std::signal(stopSignal, SIG_DFL);
+  raise(stopSignal);
 }
 
 bool InstallStopSignals() {
@@ -68,7 +80,12 @@ bool InstallStopSignals() {
   sigaddset(&action.sa_mask, SIGTERM);
   sigaddset(&action.sa_mask, SIGINT);
   action.sa_flags = SA_RESTART;
-  return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+  struct sigaction grace {};
+  grace.sa_handler = OnStopGraceOver;
+  sigemptyset(&grace.sa_mask);
+  grace.sa_flags = SA_RESTART;
+  return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0 &&
+         sigaction(SIGALRM, &grace, nullptr) == 0;
 }
 
 // Dies of the stop signal that ended the run, as its parent expects of a hack.

@@ -288,6 +288,19 @@ while True:
   has_window() { xwininfo -root -children 2>/dev/null | grep -q '"Tovarin"'; }
   wait_for 30 has_window || fail "no window while ticking"
   stop_hack
+  # Nor deaf when the server stops answering while it draws: Xvfb stopped with SIGSTOP.
+  start_hack hung -window -geometry 320x240 -no-throttle -ticks 100000000
+  wait_for 30 has_window || fail "no window before the server stopped"
+  kill -STOP "$xvfb_pid"
+  sleep 0.3
+  kill -TERM "$hack_pid"
+  wait_for 10 sh -c "! kill -0 $hack_pid 2>/dev/null" ||
+    fail "still running 10 s after SIGTERM with the server stopped"
+  kill -KILL "$hack_pid" 2>/dev/null
+  wait "$hack_pid"
+  status=$?
+  kill -CONT "$xvfb_pid"
+  [ "$status" -eq 143 ] || fail "exit status $status after SIGTERM with the server stopped"
   # Its own window closes on a key press and on the window manager's close.
   for how in key close; do
     start_hack run -window -geometry 320x240 -ticks 3 -speed 0
