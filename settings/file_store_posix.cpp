@@ -121,6 +121,10 @@ std::string Printable(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\\') {
       shown += "\\\\";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
     } else if (byte < 0x20 || byte == 0x7F) {
       char escape[5];
       std::snprintf(escape, sizeof escape, "\\x%02X", byte);
