@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,27 +110,28 @@ void DieOfStopSignal() {
 // lines and exit with status 1, but a window that its owner destroys while we draw on it
 // is the normal end of a preview. The handler makes no requests.
 Window targetWindow = None;
-bool targetLost = false;       // an error naming the target window
-bool windowErrorSeen = false;  // BadDrawable, BadWindow or BadMatch naming something else
-bool otherErrorSeen = false;
-char errorLine[256] = "";  // the first error that was not about the target window
+bool targetGone = false;      // BadDrawable or BadWindow naming the target: it is no more
+bool targetInDoubt = false;   // BadMatch, or BadDrawable or BadWindow naming something else
+bool otherErrorSeen = false;  // anything else
+char errorLine[256] = "";     // the first error that did not name the target as gone
 
 int OnXError(Display* display, XErrorEvent* error) {
-  const bool windowError = error->error_code == BadDrawable || error->error_code == BadWindow ||
-                           error->error_code == BadMatch;
-  if (windowError && error->resourceid == targetWindow) {
-    targetLost = true;
+  const bool noSuchWindow = error->error_code == BadDrawable || error->error_code == BadWindow;
+  if (noSuchWindow && error->resourceid == targetWindow) {
+    targetGone = true;
     return 0;
   }
-  if (!windowErrorSeen && !otherErrorSeen) {
-    char text[128] = "";
+  if (!targetInDoubt && !otherErrorSeen) {
+    // Both texts come from Xlib's local error database, not from the server.
+    char text[128] = "", number[16], request[64] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
+    std::snprintf(number, sizeof number, "%u", unsigned{error->request_code});
+    XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
     std::snprintf(errorLine, sizeof errorLine,
-                  "X error: %s (request %u.%u, resource 0x%lx, serial %lu)", text,
-                  unsigned{error->request_code}, unsigned{error->minor_code}, error->resourceid,
-                  error->serial);
+                  "X error: %s in request %s (minor %u) on resource 0x%lx", text, request,
+                  unsigned{error->minor_code}, error->resourceid);
   }
-  (windowError ? windowErrorSeen : otherErrorSeen) = true;
+  (noSuchWindow || error->error_code == BadMatch ? targetInDoubt : otherErrorSeen) = true;
   return 0;
 }
 
@@ -388,15 +390,12 @@ int Run(X11Options& options) {
   // Ends the run when the X error handler saw something: quietly when the window is gone,
   // with one line and status 1 for anything else.
   const auto checkErrors = [&] {
-    if (!targetLost && !windowErrorSeen && !otherErrorSeen) return;
+    if (!targetGone && !targetInDoubt && !otherErrorSeen) return;
+    running = false;
     XWindowAttributes still;
-    if (targetLost || (!otherErrorSeen && !QueryWindow(display, window, still))) {
-      running = false;
-      return;
-    }
+    if (targetGone || (!otherErrorSeen && !QueryWindow(display, window, still))) return;
     std::fprintf(stderr, "tovarin: %s\n", errorLine);
     status = 1;
-    running = false;
   };
   while (running) {
     checkErrors();
@@ -520,5 +519,8 @@ int main(int argc, char** argv) {
   } catch (const UsageFailure& error) {
     std::fprintf(stderr, "tovarin: %s\n", error.message.c_str());
     return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tovarin: %s\n", error.what());
+    return 1;
   }
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace tovarin {
 namespace {
@@ -108,8 +110,19 @@ X11ImageSheet::X11ImageSheet(Display* display, Visual* visual, int depth, int wi
   if (image_ == nullptr) {
     image_ = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                           static_cast<unsigned>(width), rows, 32, 0);
-    image_->data =
-        static_cast<char*>(std::calloc(static_cast<std::size_t>(image_->bytes_per_line) * rows, 1));
+    if (image_ != nullptr) {
+      image_->data = static_cast<char*>(
+          std::calloc(static_cast<std::size_t>(image_->bytes_per_line) * rows, 1));
+      if (image_->data == nullptr) {
+        XDestroyImage(image_);
+        image_ = nullptr;
+      }
+    }
+    // An InputOnly window has no depth to make pictures in.
+    if (image_ == nullptr) {
+      throw std::runtime_error("cannot make " + std::to_string(width) + "x" + std::to_string(rows) +
+                               " pictures of depth " + std::to_string(depth) + " for the window");
+    }
   }
   const int probe = 1;
   const bool littleEndian = *reinterpret_cast<const char*>(&probe) == 1;
@@ -152,11 +165,6 @@ X11Canvas::X11Canvas(Display* display, Window window, const XWindowAttributes& a
                      std::int32_t iconSize, bool allowShm)
     : display_(display), window_(window) {
   X11PixelFormat format(display, attributes.visual, attributes.colormap);
-
-  XGCValues values{};
-  values.foreground = format.Pixel(0);
-  values.graphics_exposures = False;
-  gc_ = XCreateGC(display, window, GCForeground | GCGraphicsExposures, &values);
 
   // The frames through the shared colour table, each source pixel repeated `scale` times
   // in both directions; the source rows are stored bottom first, two pixels a byte.
@@ -201,6 +209,12 @@ X11Canvas::X11Canvas(Display* display, Window window, const XWindowAttributes& a
       }
     }
   }
+
+  // Last, so that nothing is left to free when making the pictures throws.
+  XGCValues values{};
+  values.foreground = format.Pixel(0);
+  values.graphics_exposures = False;
+  gc_ = XCreateGC(display, window, GCForeground | GCGraphicsExposures, &values);
 }
 
 X11Canvas::~X11Canvas() {

@@ -1,6 +1,7 @@
 // tovarin-x11-probe: the X client the Xvfb tests drive the hack with.
 //   create W H                 map a W by H window, print its id, keep it until killed
 //   create-vroot W H           the same, marked as the desktop's virtual root (__SWM_VROOT)
+//   create-input-only W H      the same for an InputOnly window, which nothing can draw on
 //   resize ID W H              resize window ID
 //   key ID | close ID          send window ID a key press, or the window manager's close
 //   capture ID OUT.png         the window's pixels as PNG
@@ -76,6 +77,21 @@ int Create(int width, int height, bool virtualRoot = false) {
   while (event.type != Expose);
   std::printf("0x%lx\n", window);
   std::fflush(stdout);
+  for (;;) XNextEvent(display, &event);  // keeps the window until killed
+}
+
+int CreateInputOnly(int width, int height) {
+  Display* display = Open();
+  const int screen = DefaultScreen(display);
+  XSetWindowAttributes attributes{};
+  const Window window =
+      XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, 0, InputOnly, CopyFromParent, 0, &attributes);
+  XMapWindow(display, window);
+  XSync(display, False);
+  std::printf("0x%lx\n", window);
+  std::fflush(stdout);
+  XEvent event;
   for (;;) XNextEvent(display, &event);  // keeps the window until killed
 }
 
@@ -318,6 +334,9 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if ((command == "create" || command == "create-vroot") && argc == 4) {
     return Create(std::atoi(argv[2]), std::atoi(argv[3]), command == "create-vroot");
+  }
+  if (command == "create-input-only" && argc == 4) {
+    return CreateInputOnly(std::atoi(argv[2]), std::atoi(argv[3]));
   }
   if (command == "resize" && argc == 5) {
     return Resize(ParseId(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));

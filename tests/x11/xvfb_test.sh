@@ -190,6 +190,20 @@ window_id)
   wait "$hack_pid"
   status=$?
   [ "$status" -eq 0 ] || fail "exit status $status when its window went away"
+  # A window that is there but cannot be drawn on (InputOnly) is no quiet end: one line and
+  # status 1, whether the X error or the picture making finds it first.
+  "$probe" create-input-only 200 100 >"$work/input-only" &
+  pids+=($!)
+  wait_for 30 test -s "$work/input-only" || fail "probe InputOnly window"
+  for extra in "" -no-shm; do
+    start_hack input -window-id "$(cat "$work/input-only")" -ticks 5 -speed 0 $extra
+    wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "InputOnly $extra: still running"
+    wait "$hack_pid"
+    status=$?
+    [ "$status" -eq 1 ] || fail "InputOnly $extra: exit status $status, wanted 1"
+    { [ "$(wc -l <"$work/input.err")" -eq 1 ] && grep -q '^tovarin: ' "$work/input.err"; } ||
+      fail "InputOnly $extra: not one line: $(cat "$work/input.err")"
+  done
   ;;
 
 preview)
