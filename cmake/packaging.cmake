@@ -1,7 +1,7 @@
 # The Debian package. From a release build, `cpack -G DEB` (run in the build directory) makes
 # tovarin_VERSION_ARCH.deb: the hack and its settings panel description where Debian's
-# XScreenSaver looks for them, its manual page, the two tools, the copyright file and the
-# changelog, with stripped programs and the library dependencies dpkg-shlibdeps finds.
+# XScreenSaver looks for them, its manual page, the two tools and theirs, the copyright file
+# and the changelog, with stripped programs and the library dependencies dpkg-shlibdeps finds.
 
 if(NOT TARGET tovarin)
   return()
@@ -22,6 +22,21 @@ add_custom_command(
 add_custom_target(tovarin_changelog ALL DEPENDS ${tovarin_changelog_gz})
 install(FILES packaging/copyright ${tovarin_changelog_gz}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovarin)
+
+# The tools' manual pages, compressed the same way.
+foreach(tool tovarin-render tovarin-trace)
+  set(page_gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/${tool}.1.gz)
+  add_custom_command(
+    OUTPUT ${page_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging
+    COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/resources/${tool}.1
+            ${page_gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/resources/${tool}.1
+    VERBATIM)
+  list(APPEND tovarin_tool_pages ${page_gz})
+endforeach()
+add_custom_target(tovarin_tool_manuals ALL DEPENDS ${tovarin_tool_pages})
+install(FILES ${tovarin_tool_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovarin)

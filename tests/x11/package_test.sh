@@ -52,6 +52,8 @@ cat >"$work/expected" <<'LIST'
 ./usr/libexec/xscreensaver/tovarin
 ./usr/share/doc/tovarin/changelog.gz
 ./usr/share/doc/tovarin/copyright
+./usr/share/man/man1/tovarin-render.1.gz
+./usr/share/man/man1/tovarin-trace.1.gz
 ./usr/share/man/man6/tovarin.6x.gz
 ./usr/share/xscreensaver/config/tovarin.xml
 LIST
@@ -65,8 +67,21 @@ done
 "$root/usr/libexec/xscreensaver/tovarin" --help >/dev/null || fail "the packaged hack does not run"
 "$root/usr/bin/tovarin-trace" --width 64 --height 64 --seed 1 --ticks 1 >/dev/null ||
   fail "the packaged tovarin-trace does not run"
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/tovarin.6x.gz" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "manual page warnings: $warnings"
+for page in man6/tovarin.6x man1/tovarin-render.1 man1/tovarin-trace.1; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/$page.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "manual page $page: $warnings"
+done
+# Each option a tool's manual page describes is one the tool takes: given last, without its
+# value, it is reported as missing that value (or, for a flag, the first missing option),
+# never as unknown.
+for tool in tovarin-render tovarin-trace; do
+  options=$(zcat "$root/usr/share/man/man1/$tool.1.gz" | sed -n 's/^\.B \\-\\-\([a-z]*\).*/--\1/p' | sort -u)
+  [ -n "$options" ] || fail "$tool: no options in its manual page"
+  for option in $options; do
+    said=$("$root/usr/bin/$tool" "$option" 2>&1 >/dev/null)
+    [[ $said == *"unknown option"* || -z $said ]] && fail "$tool's manual page describes $option: $said"
+  done
+done
 python3 -c 'import sys, xml.etree.ElementTree as e; e.parse(sys.argv[1])' \
   "$root/usr/share/xscreensaver/config/tovarin.xml" || fail "tovarin.xml is not well formed"
 
