@@ -328,10 +328,6 @@ LRESULT CALLBACK HelpEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     PostMessageW(GetParent(edit), WM_CLOSE, 0, 0);
     return 0;
   }
-  if (message == WM_GETDLGCODE) {
-    // The whole keyboard, Esc included, and no select-all when the focus arrives.
-    return CallWindowProcW(HelpEditProcedure, edit, message, wParam, lParam) & ~DLGC_HASSETSEL;
-  }
   return CallWindowProcW(HelpEditProcedure, edit, message, wParam, lParam);
 }
 
@@ -479,9 +475,18 @@ void ShowHelpWindow(HWND hDlg) {
   GetWindowRect(hDlg, &dialog);
   const RECT area = WorkAreaOf(hDlg);
   const int gap = GetSystemMetrics(SM_CXEDGE) * 2;
-  // Right of the dialog where there is room, else left of it, else over it.
+  // Right of the dialog where there is room, else left of it, else over the side of it that
+  // has more room beside it.
   POINT at{dialog.right + gap, dialog.top};
-  if (at.x + size.cx > area.right) at.x = dialog.left - gap - size.cx;
+  if (at.x + size.cx > area.right) {
+    if (dialog.left - gap - size.cx >= area.left) {
+      at.x = dialog.left - gap - size.cx;
+    } else if (area.right - dialog.right < dialog.left - area.left) {
+      at.x = area.left;
+    } else {
+      at.x = area.right - size.cx;
+    }
+  }
   at = KeepInside(at, size, area);
   HelpWindow = CreateWindowExW(0, kHelpWindowClass, caption.c_str(),
                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, at.x, at.y,

@@ -1286,7 +1286,8 @@ TEST_F(DialogTest, ChooserGetsTheColorAndCustomColorsAndMayBeCancelled) {
   EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, 107, 0), 1);
   ASSERT_EQ(chooserCalls.size(), 1u);
   const CHOOSECOLORA& record = chooserCalls[0].record;
-  EXPECT_EQ(record.lStructSize, 36u);
+  // The record is 36 bytes long in a 32-bit program and 72 in a 64-bit one.
+  EXPECT_EQ(record.lStructSize, sizeof(void*) == 4 ? 36u : 72u);
   EXPECT_EQ(record.hwndOwner, dialog);
   EXPECT_EQ(record.rgbResult, RGB(1, 2, 3));
   EXPECT_EQ(record.Flags, static_cast<DWORD>(CC_RGBINIT | CC_FULLOPEN));

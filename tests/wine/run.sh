@@ -119,9 +119,9 @@ check_program_file() {
 
 # --- Win32 GoogleTest program -------------------------------------------------------------
 
-# The settings dialog's tests read its Japanese texts through the ANSI functions, which Wine
-# converts with the code page of the locale: they run in ja_JP.UTF-8 (code page 932), built
-# into a private directory when the system has no such locale.
+# The Win32 tests run as on a Japanese system, in ja_JP.UTF-8 (code page 932), built into a
+# private directory when the system has no such locale. (The settings dialog's tests choose
+# the dialog's language themselves; its texts do not depend on the code page.)
 japanese_locale() {
   JP_ENV=(LANG=ja_JP.UTF-8)
   LANG=ja_JP.UTF-8 locale 2>&1 | grep -q 'Cannot' || return 0
