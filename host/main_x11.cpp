@@ -85,8 +85,13 @@ bool InstallStopSignals() {
   grace.sa_handler = OnStopGraceOver;
   sigemptyset(&grace.sa_mask);
   grace.sa_flags = SA_RESTART;
+  // A write to a server that has gone must fail with EPIPE, so that Xlib reports the lost
+  // connection, rather than end the process by SIGPIPE.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
   return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0 &&
-         sigaction(SIGALRM, &grace, nullptr) == 0;
+         sigaction(SIGALRM, &grace, nullptr) == 0 && sigaction(SIGPIPE, &ignore, nullptr) == 0;
 }
 
 // Dies of the stop signal that ended the run, as its parent expects of a hack.

@@ -42,6 +42,7 @@ wait_for() {
 # A private X server on a free display number, W by H, 24-bit TrueColor.
 start_xvfb() {
   local fifo=$work/displayfd
+  rm -f "$fifo"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
   xvfb_pid=$!
@@ -490,18 +491,23 @@ window_gone)
     rm -f "$work/target"
     [ "$failures" -gt 3 ] && break
   done
-  # A lost connection ends the hack with status 1 and one line.
-  start_hack lost -window -geometry 320x240 -no-throttle -ticks 100000000
-  wait_for 30 sh -c "xwininfo -root -children 2>/dev/null | grep -q Tovarin" || fail "no window"
-  kill "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-  wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "still running without its server"
-  wait "$hack_pid"
-  status=$?
-  [ "$status" -eq 1 ] || fail "exit status $status when the server went away"
-  { [ "$(wc -l <"$work/lost.err")" -eq 1 ] && grep -q 'lost the connection' "$work/lost.err"; } ||
-    fail "lost connection, stderr: $(cat "$work/lost.err")"
+  # A lost connection ends the hack with status 1 and one line, whether it notices on a read
+  # or on a write (never by SIGPIPE); a few rounds, each with a server of its own.
+  for round in 1 2 3 4 5 6 7 8; do
+    [ "$round" -gt 1 ] && start_xvfb 640 480
+    start_hack lost -window -geometry 320x240 -no-throttle -ticks 100000000
+    wait_for 30 sh -c "xwininfo -root -children 2>/dev/null | grep -q Tovarin" || fail "no window"
+    sleep "0.0$round"
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+    wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "still running without its server"
+    wait "$hack_pid"
+    status=$?
+    [ "$status" -eq 1 ] || fail "round $round: exit status $status when the server went away"
+    { [ "$(wc -l <"$work/lost.err")" -eq 1 ] && grep -q 'lost the connection' "$work/lost.err"; } ||
+      fail "round $round: lost connection, stderr: $(cat "$work/lost.err")"
+  done
   ;;
 
 fps)
