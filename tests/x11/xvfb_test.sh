@@ -471,13 +471,16 @@ window_gone)
     wait_for 30 test -s "$work/target" || { fail "probe window"; break; }
     extra=
     [ $((run % 4)) -eq 0 ] && extra=-no-shm
-    start_hack gone -window-id "$(cat "$work/target")" -no-throttle -ticks 100000000 $extra
-    # Drawing has begun once its pictures are made (the shared segments exist); then a
-    # little more, varied from run to run.
+    target=$(cat "$work/target")
+    [ -z "$extra" ] || "$probe" capture "$target" "$work/white.png" || fail "capture"
+    start_hack gone -window-id "$target" -no-throttle -ticks 100000000 $extra
+    # Drawing has begun once its pictures are made (the shared segments exist), or without
+    # them once the white window has turned black; then a little more, varied from run to run.
     if [ -z "$extra" ]; then
       wait_for 30 drawing "$hack_pid" || fail "run $run: no shared memory"
     else
-      sleep 0.3
+      blackened() { "$probe" capture "$target" "$work/now.png" && ! cmp -s "$work/white.png" "$work/now.png"; }
+      wait_for 30 blackened || fail "run $run: nothing drawn"
     fi
     sleep "0.0$((run % 10))"
     kill "$owner"
