@@ -125,9 +125,10 @@ void DeleteSwatch() {
 // its help.
 HWND SettingsDialog = nullptr;
 HHOOK AccessKeyHook = nullptr;
-// Whether this dialog has called the help engine: it is then told, as the dialog closes, that
-// it is no longer needed, so that no help process outlives the configuration process.
-bool CalledWinHelp = false;
+// The help file this dialog has last given the help engine, or empty when it has not called
+// it: the engine is then told, as the dialog closes, that it is no longer needed, so that no
+// help process outlives the configuration process.
+std::string HelpFileInUse;
 WNDPROC HelpEditProcedure = nullptr;
 
 std::wstring WindowText(HWND window) {
@@ -249,37 +250,53 @@ std::wstring WindowsDirectory() {
   return length > 0 && length < MAX_PATH ? std::wstring(directory, length) : std::wstring();
 }
 
-// Whether TOVARIN.HLP is where the help engine, given the bare name, would find it: beside the
-// program, along the usual search path (the current, system and Windows directories and PATH),
-// in the Windows help directory, or in the directory that the engine's registry list names for
-// it.
-bool HelpFileFound() {
-  wchar_t module[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(hMainInstance, module, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) {
-    std::wstring beside(module, length);
-    beside.erase(beside.find_last_of(L"\\/") + 1);
-    if (FileExists(beside + kHelpFileW)) return true;
+// The help engine, given the bare name TOVARIN.HLP, looks in the current directory, the
+// Windows directory, the system directory, the Windows help directory, the directories of
+// PATH and the directory that its registry list names for the file. True when it is there.
+bool EngineFindsHelpFile() {
+  const std::wstring windows = WindowsDirectory();
+  std::wstring places = L".";
+  if (!windows.empty()) places += L";" + windows + L";" + windows + L"\\Help";
+  wchar_t system[MAX_PATH] = {};
+  const UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
+  if (systemLength > 0 && systemLength < MAX_PATH) places += L";" + std::wstring(system);
+  std::wstring path(32767, L'\0');
+  path.resize(GetEnvironmentVariableW(L"PATH", path.data(), 32767));
+  if (!path.empty() && path.size() < 32767) places += L";" + path;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\Help", 0, KEY_READ, &key) ==
+      ERROR_SUCCESS) {
+    wchar_t directory[MAX_PATH] = {};
+    DWORD size = sizeof directory - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, kHelpFileW, nullptr, &type, reinterpret_cast<BYTE*>(directory),
+                         &size) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+      places += L";" + std::wstring(directory);
+    }
+    RegCloseKey(key);
   }
   wchar_t found[MAX_PATH] = {};
-  const DWORD foundLength = SearchPathW(nullptr, kHelpFileW, nullptr, MAX_PATH, found, nullptr);
-  if (foundLength > 0 && foundLength < MAX_PATH) return true;
-  const std::wstring windows = WindowsDirectory();
-  if (!windows.empty() && FileExists(windows + L"\\Help\\" + kHelpFileW)) return true;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\Help", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS) {
-    return false;
+  const DWORD length = SearchPathW(places.c_str(), kHelpFileW, nullptr, MAX_PATH, found, nullptr);
+  return length > 0 && length < MAX_PATH;
+}
+
+// The help file as WinHelpA is to be given it: the bare name where the engine finds it by
+// itself; else, when it lies beside the program (which the engine does not search, unless the
+// program is in one of its places), its full path; else nothing.
+std::string HelpFileArgument() {
+  if (EngineFindsHelpFile()) return kHelpFile;
+  char module[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(hMainInstance, module, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  std::string beside(module, length);
+  beside.erase(beside.find_last_of("\\/") + 1);
+  beside += kHelpFile;
+  const DWORD attributes = GetFileAttributesA(beside.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {};
   }
-  wchar_t directory[MAX_PATH] = {};
-  DWORD size = sizeof directory - sizeof(wchar_t);
-  DWORD type = 0;
-  const bool listed =
-      RegQueryValueExW(key, kHelpFileW, nullptr, &type, reinterpret_cast<BYTE*>(directory),
-                       &size) == ERROR_SUCCESS &&
-      (type == REG_SZ || type == REG_EXPAND_SZ);
-  RegCloseKey(key);
-  return listed && FileExists(std::wstring(directory) + L"\\" + kHelpFileW);
+  return beside;
 }
 
 // The Windows help engine: winhlp32.exe (the NT family) or winhelp.exe (the 95 family) in the
@@ -534,8 +551,8 @@ void ShowContextHelp(HWND hDlg, HWND window, UINT command) {
   for (const DWORD* pair = HelpIdTable; pair[0] != 0; pair += 2) {
     if (pair[0] == id) {
       if (WinHelpAvailable()) {
-        CalledWinHelp = true;
-        DialogWinHelp(window, kHelpFile, command, reinterpret_cast<ULONG_PTR>(pair));
+        HelpFileInUse = HelpFileArgument();
+        DialogWinHelp(window, HelpFileInUse.c_str(), command, reinterpret_cast<ULONG_PTR>(pair));
       } else {
         ShowHelpPopup(hDlg, window, pair[1]);
       }
@@ -546,8 +563,8 @@ void ShowContextHelp(HWND hDlg, HWND window, UINT command) {
 
 void ShowHelpContents(HWND hDlg) {
   if (WinHelpAvailable()) {
-    CalledWinHelp = true;
-    DialogWinHelp(hDlg, kHelpFile, HELP_FINDER, 0);
+    HelpFileInUse = HelpFileArgument();
+    DialogWinHelp(hDlg, HelpFileInUse.c_str(), HELP_FINDER, 0);
   } else {
     ShowHelpWindow(hDlg);
   }
@@ -565,8 +582,8 @@ INT_PTR RunDialog(int id, HWND owner, DLGPROC procedure) {
 
 // The end of the dialog, on OK and on Cancel: the help engine is let go, the swatch freed.
 void CloseDialog(HWND hDlg, INT_PTR result) {
-  if (CalledWinHelp) DialogWinHelp(hDlg, kHelpFile, HELP_QUIT, 0);
-  CalledWinHelp = false;
+  if (!HelpFileInUse.empty()) DialogWinHelp(hDlg, HelpFileInUse.c_str(), HELP_QUIT, 0);
+  HelpFileInUse.clear();
   DeleteSwatch();
   EndDialog(hDlg, result);
 }
@@ -662,7 +679,7 @@ std::wstring HelpWindowText(LANGID language) {
   return text;
 }
 
-bool WinHelpAvailable() { return HelpEngineInstalled() && HelpFileFound(); }
+bool WinHelpAvailable() { return HelpEngineInstalled() && !HelpFileArgument().empty(); }
 
 INT_PTR RunSettingsDialog(HWND owner) {
   return RunDialog(kSettingsDialogId, owner, ScreenSaverConfigureDialog);
@@ -770,7 +787,7 @@ INT_PTR WINAPI ScreenSaverConfigureDialog(HWND hDlg, UINT message, WPARAM wParam
   switch (message) {
     case WM_INITDIALOG:
       SettingsDialog = hDlg;
-      CalledWinHelp = false;
+      HelpFileInUse.clear();
       if (AccessKeyHook == nullptr) {
         AccessKeyHook =
             SetWindowsHookExW(WH_MSGFILTER, AccessKeyFilter, nullptr, GetCurrentThreadId());

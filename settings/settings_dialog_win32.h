@@ -63,7 +63,8 @@ std::wstring LoadLanguageString(UINT id, LANGID language);
 // HelpIdTable once, in the table's order, under its heading.
 std::wstring HelpWindowText(LANGID language);
 // Whether help goes to the Windows help engine: true when one is installed and TOVARIN.HLP is
-// beside the program or where the engine looks for it. Otherwise the in-program help is shown.
+// where the engine looks for it (WinHelpA then gets the bare name) or beside the program (it
+// then gets the file's full path). Otherwise the in-program help is shown.
 bool WinHelpAvailable();
 
 INT_PTR CALLBACK AboutDialog(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1314,8 +1314,8 @@ TEST_F(DialogTest, ChooserGetsTheColorAndCustomColorsAndMayBeCancelled) {
 
 // --- Help through the help engine -------------------------------------------------------------
 
-// With TOVARIN.HLP beside the program (here the test program) and Wine's help engine
-// installed, help goes to WinHelpA.
+// With TOVARIN.HLP beside the program (here the test program), which is also the current
+// directory, and Wine's help engine installed, help goes to WinHelpA with the bare name.
 class WinHelpRoute : public DialogTest {
  protected:
   void SetUp() override {
@@ -1324,6 +1324,10 @@ class WinHelpRoute : public DialogTest {
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     helpFile_ = module;
     helpFile_.erase(helpFile_.find_last_of(L"\\/") + 1);
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    previousDirectory_ = current;
+    ASSERT_TRUE(SetCurrentDirectoryW(helpFile_.c_str()));
     helpFile_ += L"TOVARIN.HLP";
     HANDLE file = CreateFileW(helpFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -1334,9 +1338,34 @@ class WinHelpRoute : public DialogTest {
   void TearDown() override {
     DialogTest::TearDown();
     DeleteFileW(helpFile_.c_str());
+    SetCurrentDirectoryW(previousDirectory_.c_str());
   }
   std::wstring helpFile_;
+  std::wstring previousDirectory_;
 };
+
+// A help file beside the program where the engine does not look (the program is not in the
+// current, Windows or system directory, nor on PATH) goes to the engine by its full path.
+TEST_F(WinHelpRoute, HelpFileOnlyBesideTheProgramGoesByItsPath) {
+  wchar_t temporary[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temporary);
+  ASSERT_TRUE(SetCurrentDirectoryW(temporary));
+  ASSERT_TRUE(WinHelpAvailable());
+  HWND dialog = OpenModeless();
+  ASSERT_NE(dialog, nullptr);
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, 114, 0);
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDOK, 0);
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  std::string expected = module;
+  expected.erase(expected.find_last_of("\\/") + 1);
+  expected += "TOVARIN.HLP";
+  ASSERT_EQ(helpCalls.size(), 2u);
+  EXPECT_EQ(helpCalls[0].file, expected);
+  EXPECT_EQ(helpCalls[0].command, static_cast<UINT>(HELP_FINDER));
+  EXPECT_EQ(helpCalls[1].file, expected);
+  EXPECT_EQ(helpCalls[1].command, static_cast<UINT>(HELP_QUIT));
+}
 
 TEST_F(WinHelpRoute, ContextHelpGivesEachControlItsOwnTopic) {
   HWND dialog = OpenModeless();

@@ -22,8 +22,9 @@
 # typed speed survives OK, also when the box shows it grouped ("1,500"); 30,000 shows whole in
 # the speed box at 96 and 144 dpi (both); help without TOVARIN.HLP: the help window opens and
 # Esc closes it, F1 shows the speed box's popup and Esc closes it, and no help engine process
-# runs afterwards (both). Screenshots of both dialogs, the about boxes and the help window at
-# 96 and 144 dpi.
+# runs afterwards (both); with a TOVARIN.HLP beside the program, Help starts Wine's help
+# engine, and none is left once the dialog has closed. Screenshots of both dialogs, the about
+# boxes and the help window at 96 and 144 dpi.
 set -u
 
 scr=${1:?usage: dialog_e2e.sh PATH/TO/TOVARIN.SCR [OUTPUT_DIR]}
@@ -178,7 +179,15 @@ popup_shown() { [[ $(visible_windows TovarinHelpPopup) -ge 1 ]]; }
 popup_gone() { [[ $(visible_windows TovarinHelpPopup) -eq 0 ]]; }
 help_shown() { [[ $(visible_windows TovarinHelp) -ge 1 ]]; }
 help_gone() { [[ $(visible_windows TovarinHelp) -eq 0 ]]; }
-help_engines() { pgrep -u "$(id -u)" -f -i 'winhlp32|winhelp' | grep -v "^$$\$" | wc -l; }
+# Help engine processes of this Wine prefix (other prefixes may run their own).
+help_engines() {
+  local pid count=0
+  for pid in $(pgrep -f -i 'winhlp32|winhelp'); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+      count=$((count + 1))
+  done
+  echo "$count"
+}
 
 # Starts the configuration dialog and waits for it; 1 if it does not show.
 open_dialog() {
@@ -400,7 +409,7 @@ help_route() {
   if [[ $(help_engines) -eq 0 ]]; then
     pass "$locale_name: no help engine process ran or is left"
   else
-    fail "$locale_name: help engine processes left: $(pgrep -a -f -i 'winhlp32|winhelp' | head -3)"
+    fail "$locale_name: $(help_engines) help engine process(es) running"
   fi
 }
 if [[ -e $(dirname "$scr")/TOVARIN.HLP ]]; then
@@ -448,6 +457,56 @@ for resolution in 96 144; do
   done
 done
 set_dpi 96
+
+# 7. With a TOVARIN.HLP beside the program (not where the engine looks), Help goes to Wine's
+#    help engine with the file's path. This file is no help file: the engine says so in a box
+#    of its own and holds the dialog's call until the box is closed. Cancel then ends the
+#    dialog, which tells the engine it is no longer needed: no engine process is left.
+engine_route() {
+  local copy=$work/engine
+  mkdir -p "$copy"
+  cp "$scr" "$helper" "$copy/"
+  printf 'not a help file\n' >"$copy/TOVARIN.HLP"
+  use_locale en_US.UTF-8
+  (cd "$work" && env "${lang_env[@]}" wine "$copy/TOVARIN.SCR" /c >"$work/wine.log" 2>&1) &
+  dialog_pid=$!
+  if ! wait_for 30 dialog_shown; then
+    fail "help engine: no dialog"
+    return
+  fi
+  wine "$helper" click 114 114
+  if wait_for 10 test_engine_running; then
+    pass "help engine: Help with TOVARIN.HLP beside the program starts the help engine"
+  else
+    fail "help engine: Help with TOVARIN.HLP beside the program starts no help engine"
+  fi
+  wine "$helper" click 114 2
+  local box
+  if wait_for 10 engine_box_shown; then
+    box=$(xdotool search --onlyvisible --name '^ERROR$' | head -1)
+    xdotool windowactivate "$box" 2>/dev/null
+    sleep 0.3
+    xdotool key Return
+  fi
+  if wait_for 20 dialog_gone; then
+    wait "$dialog_pid"
+    code=$?
+  else
+    kill "$dialog_pid" 2>/dev/null
+    code="no exit within 20 s"
+  fi
+  dialog_pid=
+  expect_code "help engine, Cancel" 0
+  if wait_for 10 test_engine_gone; then
+    pass "help engine: no help engine process is left after the dialog"
+  else
+    fail "help engine: $(help_engines) help engine process(es) left running"
+  fi
+}
+test_engine_running() { [[ $(help_engines) -ge 1 ]]; }
+test_engine_gone() { [[ $(help_engines) -eq 0 ]]; }
+engine_box_shown() { [[ $(window_count ERROR) -ge 1 ]]; }
+engine_route
 
 echo "screenshots: $out"
 echo "$passed passed, $failed failed"
