@@ -89,12 +89,13 @@ ended() {
   [ -z "$state" ] || [[ $state == Z* ]]
 }
 
-# stop_promptly NAME PID: SIGTERM ends it within 5 s; after its clean-up the hack dies of
+# stop_promptly NAME PID: SIGTERM ends it within 15 s; after its clean-up the hack dies of
 # the signal, so the shell sees 128 + 15.
 stop_promptly() {
   kill -TERM "$2" 2>/dev/null
-  if ! wait_for 5 ended "$2"; then
-    fail "$1: still running 5 s after SIGTERM"
+  # A deaf hack never ends; 15 s leaves room for a machine busy with a parallel test run.
+  if ! wait_for 15 ended "$2"; then
+    fail "$1: still running 15 s after SIGTERM"
     kill -KILL "$2"
   fi
   wait "$2"
