@@ -241,7 +241,7 @@ Window TargetWindow(Display* display, const X11Options& options) {
   if (const char* text = std::getenv("XSCREENSAVER_WINDOW"); text != nullptr && *text != '\0') {
     const std::optional<std::uint64_t> id = ParseWindowId(text);
     if (!id) {
-      throw UsageFailure{"XSCREENSAVER_WINDOW is not a window id: '" + std::string(text) + "'"};
+      throw UsageFailure{"XSCREENSAVER_WINDOW is not a window id: '" + ShowArgument(text) + "'"};
     }
     return static_cast<Window>(*id);
   }
@@ -253,7 +253,7 @@ std::uint32_t ResolveColor(Display* display, const std::string& text) {
   XColor color{};
   if (XParseColor(display, DefaultColormap(display, DefaultScreen(display)), text.c_str(),
                   &color) == 0) {
-    throw UsageFailure{"-color: unknown colour '" + text + "'"};
+    throw UsageFailure{"-color: unknown colour '" + ShowArgument(text) + "'"};
   }
   return (std::uint32_t{color.red} >> 8 << 16) | (std::uint32_t{color.green} >> 8 << 8) |
          (std::uint32_t{color.blue} >> 8);

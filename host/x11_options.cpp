@@ -22,12 +22,12 @@ std::uint32_t NumberValue(std::string_view option, std::string_view text, std::u
                           std::uint64_t high) {
   const std::optional<std::uint64_t> value = ParseDecimal(text);
   if (!value) {
-    throw X11UsageError{"-" + std::string(option) + " needs a number, not '" + std::string(text) +
+    throw X11UsageError{"-" + std::string(option) + " needs a number, not '" + ShowArgument(text) +
                         "'"};
   }
   if (*value < low || *value > high) {
     throw X11UsageError{"-" + std::string(option) + " must be " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not " + std::string(text)};
+                        std::to_string(high) + ", not " + ShowArgument(text)};
   }
   return static_cast<std::uint32_t>(*value);
 }
@@ -89,9 +89,9 @@ X11Options ParseX11Options(const std::vector<std::string_view>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const std::optional<std::string_view> name = OptionName(arg);
-    if (!name) throw X11UsageError{"unexpected argument '" + std::string(arg) + "'"};
+    if (!name) throw X11UsageError{"unexpected argument '" + ShowArgument(arg) + "'"};
     const auto value = [&]() -> std::string_view {
-      if (i + 1 == args.size()) throw X11UsageError{std::string(arg) + " needs a value"};
+      if (i + 1 == args.size()) throw X11UsageError{ShowArgument(arg) + " needs a value"};
       return args[++i];
     };
 
@@ -102,7 +102,8 @@ X11Options ParseX11Options(const std::vector<std::string_view>& args) {
     } else if (*name == "window-id") {
       const std::string_view text = value();
       const std::optional<std::uint64_t> id = ParseWindowId(text);
-      if (!id) throw X11UsageError{"-window-id needs a window id, not '" + std::string(text) + "'"};
+      if (!id)
+        throw X11UsageError{"-window-id needs a window id, not '" + ShowArgument(text) + "'"};
       options.mode = X11Mode::kWindowId;
       options.windowId = *id;
     } else if (*name == "preview") {
@@ -118,7 +119,7 @@ X11Options ParseX11Options(const std::vector<std::string_view>& args) {
       if (!width || !height || *width == 0 || *height == 0 || *width > kMaxWindowSide ||
           *height > kMaxWindowSide) {
         throw X11UsageError{"-geometry needs WIDTHxHEIGHT, each 1 to 32767, not '" +
-                            std::string(text) + "'"};
+                            ShowArgument(text) + "'"};
       }
       options.windowWidth = static_cast<std::int32_t>(*width);
       options.windowHeight = static_cast<std::int32_t>(*height);
@@ -156,7 +157,7 @@ X11Options ParseX11Options(const std::vector<std::string_view>& args) {
                FindX11Option(name->substr(3))->kind == X11OptionKind::kFlag) {
       options.overrides[FindX11Option(name->substr(3))->setting] = 0;
     } else {
-      throw X11UsageError{"unknown option '" + std::string(arg) + "'"};
+      throw X11UsageError{"unknown option '" + ShowArgument(arg) + "'"};
     }
   }
   return options;

@@ -28,6 +28,41 @@ SaverSettings DefaultSettings() {
   return settings;
 }
 
+std::string ShowArgument(std::string_view text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    // One character: an ASCII byte, shown as itself or as an escape, or a whole UTF-8
+    // sequence, so that a cut never splits one.
+    std::string piece;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (byte >= 0x80) {
+      while (i + length < text.size() &&
+             (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
+        ++length;
+      }
+      piece = text.substr(i, length);
+    } else if (byte == '\\') {
+      piece = "\\\\";
+    } else if (byte == '\n') {
+      piece = "\\n";
+    } else if (byte == '\t') {
+      piece = "\\t";
+    } else if (byte == '\r') {
+      piece = "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      piece = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    } else {
+      piece = text.substr(i, 1);
+    }
+    if (shown.size() + piece.size() > kShownArgumentLength) return shown + "...[cut]";
+    shown += piece;
+    i += length;
+  }
+  return shown;
+}
+
 std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
   std::uint64_t value = 0;
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {

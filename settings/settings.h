@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -90,6 +91,12 @@ SaverSettings DefaultSettings();
 // A plain unsigned decimal number (digits only, no sign or blanks) that fits in 64 bits, as
 // settings are written in files and on command lines; nothing for any other text.
 std::optional<std::uint64_t> ParseDecimal(std::string_view text);
+
+// An argument as every error message shows it, so that the message stays one readable line:
+// control characters and backslashes as escapes (\n, \t, \r, \\, \xNN), and at most
+// kShownArgumentLength characters, followed by "...[cut]" when there was more.
+inline constexpr std::size_t kShownArgumentLength = 80;
+std::string ShowArgument(std::string_view text);
 
 // SkirtColor from the low 8 bits of ColorSkirtR, ColorSkirtG and ColorSkirtB.
 void ComposeSkirtColor(SaverSettings& settings);

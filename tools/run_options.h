@@ -38,12 +38,6 @@ struct UsageError {
   std::string message;
 };
 
-// An argument as every error message shows it, so that the message stays one readable line:
-// control characters and backslashes as escapes (\n, \t, \r, \\, \xNN), and at most
-// kShownArgumentLength characters, followed by "...[cut]" when there was more.
-inline constexpr std::size_t kShownArgumentLength = 80;
-std::string ShowArgument(std::string_view text);
-
 // Parses --width W --height H --seed S --ticks N [--preview] [--set Name=Value]...
 // [--monitor X,Y,W,H]...; width, height, seed and ticks are required. Throws UsageError naming
 // the problem.

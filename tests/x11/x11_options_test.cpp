@@ -78,10 +78,17 @@ TEST(X11Options, ColourAndTestOptions) {
 TEST(X11Options, BadOptionsNameWhatIsWrong) {
   struct Case {
     std::vector<std::string_view> args;
-    const char* message;
+    std::string message;
   };
+  // What the user typed is shown escaped and cut, so that every message stays one line.
+  const std::string longValue(5000, '7');
+  const std::string longOption = "-" + std::string(200, 'x');
   const Case cases[] = {
       {{"-bogus"}, "unknown option '-bogus'"},
+      {{"-bo\ngus\x1b[31m"}, "unknown option '-bo\\ngus\\x1B[31m'"},
+      {{longOption}, "unknown option '-" + std::string(79, 'x') + "...[cut]'"},
+      {{"-speed", "1\n2"}, "-speed needs a number, not '1\\n2'"},
+      {{"-count", longValue}, "-count needs a number, not '" + std::string(80, '7') + "...[cut]'"},
       {{"-no-speed"}, "unknown option '-no-speed'"},
       {{"-no-color"}, "unknown option '-no-color'"},
       {{"---root"}, "unexpected argument '---root'"},
@@ -110,6 +117,7 @@ TEST(X11Options, BadOptionsNameWhatIsWrong) {
       EXPECT_NE(error.message.find(c.message), std::string::npos)
           << "got: " << error.message << "\nwanted: " << c.message;
       EXPECT_EQ(error.message.find('\n'), std::string::npos);
+      EXPECT_LT(error.message.size(), 160u) << error.message;
     }
   }
 }
