@@ -7,57 +7,11 @@
 #        one line on stderr saying why, leaves the path as it was, and ends promptly on SIGTERM.
 set -u
 case_name=$1 hack=$2 render=$3 probe=$4
-failures=0
-work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 chmod 0755 "$work"  # the row run as another user needs to reach its files
-pids=()
-xvfb_pid=
+stop_signal=KILL
 # A runaway read must fail the test, not take the machine's memory (sanitized builds).
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=512
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  printf 'FAIL %s: %s\n' "$case_name" "$*"
-  failures=$((failures + 1))
-}
-
-# Polls `condition` (a command) every 50 ms for up to `seconds`.
-wait_for() {
-  local tries=$(($1 * 20))
-  shift
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
-
-start_xvfb() {
-  local fifo=$work/displayfd
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 840x520x24 -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  local number
-  if ! read -r -t 30 number <"$fifo"; then
-    cat "$work/xvfb.log"
-    echo "Xvfb did not start"
-    exit 1
-  fi
-  export DISPLAY=:$number
-}
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME"
 settings=$XDG_CONFIG_HOME/tovarin/settings
 
 has_status() { [ -s "$work/$1.out" ]; }
@@ -76,8 +30,12 @@ start_hack() {
     prefix+=("$1")
     shift
   done
+  # Emptied here, not by the background job's redirection: a wait for this run's status line
+  # must never read the previous round's file.
+  : >"$work/$name.out"
+  : >"$work/$name.err"
   "${prefix[@]}" "$hack" -window -geometry "$size" -seed 7 -ticks 20 -speed 0 \
-    >"$work/$name.out" 2>"$work/$name.err" &
+    >>"$work/$name.out" 2>>"$work/$name.err" &
   hack_pid=$!
   pids+=("$hack_pid")
 }
@@ -123,7 +81,7 @@ state_of() {
 
 case $case_name in
 race)
-  start_xvfb
+  start_xvfb 840 520
   for round in $(seq 1 25); do
     rm -rf "$XDG_CONFIG_HOME"
     racers=()
@@ -148,7 +106,7 @@ race)
   ;;
 
 kinds)
-  start_xvfb
+  start_xvfb 840 520
   "$render" --width 200 --height 160 --seed 7 --ticks 20 --out "$work/defaults.png" &&
     "$render" --width 200 --height 160 --seed 7 --ticks 20 --set Girls=1 --set ImageSize=1 \
       --out "$work/stored.png" || fail "render"

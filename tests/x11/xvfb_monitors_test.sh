@@ -7,50 +7,15 @@
 # primary first, in the window's coordinates, cut to the window, a mirror left out.
 set -u
 hack=$1 render=$2 probe=$3
-failures=0
-work=$(mktemp -d)
-pids=()
-xvfb_pid=
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  printf 'FAIL %s\n' "$*"
-  failures=$((failures + 1))
-}
-
-wait_for() {  # wait_for SECONDS COMMAND...: polls every 50 ms
-  local tries=$(($1 * 20))
-  shift
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
+case_name=
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 for tool in Xvfb xrandr xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is needed"; exit 1; }
 done
 
-# One private server, 2304 by 1024, on a free display number.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 2304x1024x24 -nolisten tcp -noreset 3>"$work/displayfd" \
-  2>"$work/xvfb.log" &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$number
-export HOME=$work/home XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME"
+# One private server, 2304 by 1024.
+start_xvfb 2304 1024
 
 # monitors SPEC...: replaces the screen's monitors; SPEC is NAME:WxH+X+Y, the first one takes
 # the screen's output (so that the server's own monitor for it goes away), the others none.

@@ -6,58 +6,9 @@
 # through the same PNG writer, so equal pixels give equal files).
 set -u
 case_name=$1 hack=$2 render=$3 probe=$4 sanitized=${5:-}
-failures=0
-work=$(mktemp -d)
-pids=()
-xvfb_pid=
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  printf 'FAIL %s: %s\n' "$case_name" "$*"
-  failures=$((failures + 1))
-}
-
-# Polls `condition` (a command) every 50 ms for up to `seconds`.
-wait_for() {
-  local seconds=$1
-  shift
-  local tries=$((seconds * 20))
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
-
-# A private X server on a free display number, W by H, 24-bit TrueColor.
-start_xvfb() {
-  local fifo=$work/displayfd
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  local number
-  if ! read -r -t 30 number <"$fifo"; then
-    cat "$work/xvfb.log"
-    echo "Xvfb did not start"
-    exit 1
-  fi
-  export DISPLAY=:$number
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The settings file of the test: never the user's.
-export HOME=$work/home XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME"
 settings_file=$XDG_CONFIG_HOME/tovarin/settings
 
 # start_hack NAME ARGS...: runs the hack in the background, stdout in $work/NAME.out;
