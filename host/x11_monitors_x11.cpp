@@ -22,21 +22,15 @@ std::vector<Rect> WindowMonitors(Display* display, Window window, std::int32_t w
 
   int count = 0;
   XRRMonitorInfo* infos = XRRGetMonitors(display, attributes.root, True, &count);
-  std::vector<Rect> ordered;
-  for (const bool primary : {true, false}) {
-    for (int i = 0; i < count; ++i) {
-      const XRRMonitorInfo& info = infos[i];
-      if ((info.primary != 0) != primary) continue;
-      ordered.push_back({info.x - originX, info.y - originY, info.x - originX + info.width,
-                         info.y - originY + info.height});
-    }
+  std::vector<DisplayMonitor> monitors;
+  for (int i = 0; i < count; ++i) {
+    const XRRMonitorInfo& info = infos[i];
+    monitors.push_back({{info.x - originX, info.y - originY, info.x - originX + info.width,
+                         info.y - originY + info.height},
+                        info.primary != 0});
   }
   if (infos != nullptr) XRRFreeMonitors(infos);
-
-  const Rect client{0, 0, width, height};
-  std::vector<Rect> kept = FieldMonitors(ordered, client);
-  if (kept.size() == 1 && kept[0] == client) kept.clear();
-  return kept;
+  return SaverWindowMonitors(monitors, {0, 0, width, height});
 }
 
 }  // namespace tovarin

@@ -154,6 +154,19 @@ void PlaceMonitorWalkers(SaverState& state, std::span<const Rect> monitors);
 // kept before them (a mirrored display). Empty when no monitor shows any of the window.
 std::vector<Rect> FieldMonitors(std::span<const Rect> monitors, const Rect& client);
 
+// One display monitor as a platform reports it, in client pixels of the saver window.
+struct DisplayMonitor {
+  Rect rect;
+  bool primary = false;
+};
+
+// The monitor list a saver window's fields go on, from a platform's monitors in the order the
+// system enumerates them: the primary first, then the others in that order, through
+// FieldMonitors. Empty, for the window's single field, when one monitor shows the whole client
+// area (as on a desktop of one monitor, or XScreenSaver's window on each monitor) or none
+// shows any of it.
+std::vector<Rect> SaverWindowMonitors(std::span<const DisplayMonitor> monitors, const Rect& client);
+
 // Places slot `slot` of a field that is set up and has a count of at least 1, taking its
 // random numbers from `draw` (each 0 to 32767): her height (initial placement only), her
 // offset in her lane, then the row of each enabled action, chained down the screen in the

@@ -37,8 +37,9 @@ void CreateSaver(HWND hwnd) {
     LayOutSaver(state, true, ClientRect(hwnd));
   } else {
     // One field per monitor; with one monitor, or none reported, the single field.
-    const std::vector<Rect> monitors = SaverMonitorRects(hwnd, SaverEnumMonitors());
-    LayOutSaver(state, false, ClientRect(hwnd), monitors);
+    const Rect client = ClientRect(hwnd);
+    LayOutSaver(state, false, client,
+                SaverWindowMonitors(ClientMonitors(hwnd, SaverEnumMonitors()), client));
   }
   // The period goes to the system as stored; it bounds it to its own limits.
   SaverTimer = SaverSetTimer(hwnd, kSaverTimerId, state.settings.Speed, nullptr);
@@ -82,22 +83,17 @@ std::vector<SystemMonitor> EnumSystemMonitors() {
   return monitors;
 }
 
-std::vector<Rect> SaverMonitorRects(HWND hwnd, const std::vector<SystemMonitor>& monitors) {
+std::vector<DisplayMonitor> ClientMonitors(HWND hwnd, const std::vector<SystemMonitor>& monitors) {
   POINT origin{0, 0};  // the client area's top-left corner in virtual-screen coordinates
   ClientToScreen(hwnd, &origin);
-  std::vector<Rect> rects;
-  rects.reserve(monitors.size());
-  const auto add = [&](const SystemMonitor& monitor) {
-    rects.push_back({monitor.rect.left - origin.x, monitor.rect.top - origin.y,
-                     monitor.rect.right - origin.x, monitor.rect.bottom - origin.y});
-  };
+  std::vector<DisplayMonitor> client;
+  client.reserve(monitors.size());
   for (const SystemMonitor& monitor : monitors) {
-    if (monitor.primary) add(monitor);
+    client.push_back({{monitor.rect.left - origin.x, monitor.rect.top - origin.y,
+                       monitor.rect.right - origin.x, monitor.rect.bottom - origin.y},
+                      monitor.primary});
   }
-  for (const SystemMonitor& monitor : monitors) {
-    if (!monitor.primary) add(monitor);
-  }
-  return rects;
+  return client;
 }
 
 SaverState& SaverProcessState() { return SaverStateOfProcess; }

@@ -37,9 +37,9 @@ using EnumMonitorsCall = std::vector<SystemMonitor> (*)();
 extern EnumMonitorsCall SaverEnumMonitors;
 std::vector<SystemMonitor> EnumSystemMonitors();
 
-// The monitor list the walker fields are laid out on: the primary monitor first, then the
-// others in the order of `monitors`, each in client pixels of `hwnd` (relative to its client
-// area's top-left corner, which full screen is the virtual screen's top-left).
-std::vector<Rect> SaverMonitorRects(HWND hwnd, const std::vector<SystemMonitor>& monitors);
+// `monitors` in their order, each in client pixels of `hwnd` (relative to its client area's
+// top-left corner, which full screen is the virtual screen's top-left); SaverWindowMonitors
+// makes the walker fields' list of them.
+std::vector<DisplayMonitor> ClientMonitors(HWND hwnd, const std::vector<SystemMonitor>& monitors);
 
 }  // namespace tovarin

@@ -86,4 +86,18 @@ std::vector<Rect> FieldMonitors(std::span<const Rect> monitors, const Rect& clie
   return kept;
 }
 
+std::vector<Rect> SaverWindowMonitors(std::span<const DisplayMonitor> monitors,
+                                      const Rect& client) {
+  std::vector<Rect> ordered;
+  ordered.reserve(monitors.size());
+  for (const bool primary : {true, false}) {
+    for (const DisplayMonitor& monitor : monitors) {
+      if (monitor.primary == primary) ordered.push_back(monitor.rect);
+    }
+  }
+  std::vector<Rect> kept = FieldMonitors(ordered, client);
+  if (kept.size() == 1 && kept[0] == client) kept.clear();
+  return kept;
+}
+
 }  // namespace tovarin

@@ -337,5 +337,29 @@ TEST(FieldMonitors, CutsToTheWindowAndLeavesOutEmptyAndMirroredMonitors) {
   }
 }
 
+// What a saver window lays out on, from the system's monitors in their enumeration order.
+TEST(SaverWindowMonitors, PrimaryFirstAndOneWholeMonitorIsTheSingleField) {
+  const Rect client{0, 0, 2000, 1000};
+  const Rect left{0, 0, 1000, 1000}, right{1000, 0, 2000, 1000};
+  struct Case {
+    const char* name;
+    std::vector<DisplayMonitor> given;
+    std::vector<Rect> kept;
+  };
+  const std::vector<Case> cases = {
+      {"primary first", {{left, false}, {right, true}}, {right, left}},
+      {"others in their order",
+       {{{0, 0, 500, 1000}, false}, {{1500, 0, 2000, 1000}, true}, {{500, 0, 1500, 1000}, false}},
+       {{1500, 0, 2000, 1000}, {0, 0, 500, 1000}, {500, 0, 1500, 1000}}},
+      {"one monitor over the whole window", {{client, true}}, {}},
+      {"one larger monitor, cut to the window", {{{-10, -10, 2010, 1010}, true}}, {}},
+      {"one monitor over part of the window", {{left, true}}, {left}},
+      {"none reported", {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SaverWindowMonitors(c.given, client), c.kept) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tovarin

@@ -82,10 +82,14 @@ int PrintMonitors() {
   const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
   std::printf("virtual %d %d %d %d\n", x, y, GetSystemMetrics(SM_CXVIRTUALSCREEN),
               GetSystemMetrics(SM_CYVIRTUALSCREEN));
-  // A hidden window where the full-screen saver puts its own, over the virtual screen.
+  // A hidden window where the full-screen saver puts its own; the list is the one the saver
+  // lays its fields out on over the virtual screen.
   HWND window = CreateWindowExA(0, "STATIC", "probe", WS_POPUP, x, y, 16, 16, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
-  for (const tovarin::Rect& r : tovarin::SaverMonitorRects(window, tovarin::EnumSystemMonitors())) {
+  const tovarin::Rect screen{0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                             GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  for (const tovarin::Rect& r : tovarin::SaverWindowMonitors(
+           tovarin::ClientMonitors(window, tovarin::EnumSystemMonitors()), screen)) {
     std::printf("monitor %d %d %d %d\n", static_cast<int>(r.left), static_cast<int>(r.top),
                 static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top));
   }
