@@ -2,8 +2,8 @@
 // as Name=decimal, comments starting with '#'. Names match without regard to case, as
 // registry names do, and a UTF-8 byte-order mark at the start is skipped.
 //
-// Several processes may start on the same file at once (XScreenSaver starts one hack per
-// monitor together), so every read, repair and write runs under an advisory lock (flock) on
+// Several processes may start on the same file at once (a session that opens several saver
+// windows together), so every read, repair and write runs under an advisory lock (flock) on
 // a lock file beside the settings file, held for that short span only. Where the lock cannot
 // be had (a read-only directory) the store works unlocked.
 //

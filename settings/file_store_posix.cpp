@@ -114,28 +114,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The path for a one-line message: control characters and backslashes escaped.
-std::string Printable(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      shown += "\\\\";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 std::string ErrorText(int error) { return std::strerror(error); }
 
 std::string Directory(const std::string& path) {
@@ -408,7 +386,8 @@ std::string FileSettingsStore::DefaultPath() {
 
 void FileSettingsStore::Refuse(std::int32_t status, const std::string& why) {
   refused_ = status != 0 ? status : EIO;
-  const std::string line = "tovarin: settings file '" + Printable(path_) + "' " + why + "\n";
+  const std::string line =
+      "tovarin: settings file '" + ShowArgument(path_, SIZE_MAX) + "' " + why + "\n";
   std::fputs(line.c_str(), stderr);
 }
 

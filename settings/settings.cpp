@@ -28,7 +28,7 @@ SaverSettings DefaultSettings() {
   return settings;
 }
 
-std::string ShowArgument(std::string_view text) {
+std::string ShowArgument(std::string_view text, std::size_t limit) {
   std::string shown;
   for (std::size_t i = 0; i < text.size();) {
     // One character: an ASCII byte, shown as itself or as an escape, or a whole UTF-8
@@ -56,7 +56,7 @@ std::string ShowArgument(std::string_view text) {
     } else {
       piece = text.substr(i, 1);
     }
-    if (shown.size() + piece.size() > kShownArgumentLength) return shown + "...[cut]";
+    if (shown.size() + piece.size() > limit) return shown + "...[cut]";
     shown += piece;
     i += length;
   }

@@ -93,10 +93,10 @@ SaverSettings DefaultSettings();
 std::optional<std::uint64_t> ParseDecimal(std::string_view text);
 
 // An argument as every error message shows it, so that the message stays one readable line:
-// control characters and backslashes as escapes (\n, \t, \r, \\, \xNN), and at most
-// kShownArgumentLength characters, followed by "...[cut]" when there was more.
+// control characters and backslashes as escapes (\n, \t, \r, \\, \xNN), and at most `limit`
+// characters, followed by "...[cut]" when there was more. A path is shown whole (SIZE_MAX).
 inline constexpr std::size_t kShownArgumentLength = 80;
-std::string ShowArgument(std::string_view text);
+std::string ShowArgument(std::string_view text, std::size_t limit = kShownArgumentLength);
 
 // SkirtColor from the low 8 bits of ColorSkirtR, ColorSkirtG and ColorSkirtB.
 void ComposeSkirtColor(SaverSettings& settings);

@@ -33,8 +33,8 @@ SaverState SixteenWalkers(std::uint32_t imageSize) {
   return state;
 }
 
-void BM_TickWalkers(benchmark::State& bench) {
-  SaverState state = SixteenWalkers(static_cast<std::uint32_t>(bench.range(0)));
+// Times TickWalkers on `state` and reports the canvas operations of a tick.
+void TimeTicks(benchmark::State& bench, SaverState& state) {
   CountingCanvas canvas;
   for (auto _ : bench) {
     TickWalkers(state, canvas);
@@ -42,6 +42,11 @@ void BM_TickWalkers(benchmark::State& bench) {
   }
   bench.counters["ops/tick"] =
       benchmark::Counter(static_cast<double>(canvas.operations) / bench.iterations());
+}
+
+void BM_TickWalkers(benchmark::State& bench) {
+  SaverState state = SixteenWalkers(static_cast<std::uint32_t>(bench.range(0)));
+  TimeTicks(bench, state);
 }
 BENCHMARK(BM_TickWalkers)->Arg(0)->Arg(1)->ArgName("doubled");
 
@@ -57,13 +62,7 @@ void BM_TickWalkersMonitors(benchmark::State& bench) {
     monitors.push_back({1280 * i, 0, 1280 * (i + 1), 1440});
   LayOutSaver(state, false, {0, 0, 1280 * static_cast<std::int32_t>(monitors.size()), 1440},
               monitors);
-  CountingCanvas canvas;
-  for (auto _ : bench) {
-    TickWalkers(state, canvas);
-    benchmark::DoNotOptimize(canvas.operations);
-  }
-  bench.counters["ops/tick"] =
-      benchmark::Counter(static_cast<double>(canvas.operations) / bench.iterations());
+  TimeTicks(bench, state);
   bench.counters["walkers"] = static_cast<double>(16 * monitors.size());
 }
 BENCHMARK(BM_TickWalkersMonitors)->Arg(1)->Arg(2)->Arg(4)->ArgName("monitors");

@@ -17,27 +17,27 @@ done
 # One private server, 2304 by 1024.
 start_xvfb 2304 1024
 
-# monitors SPEC...: replaces the screen's monitors; SPEC is NAME:WxH+X+Y, the first one takes
-# the screen's output (so that the server's own monitor for it goes away), the others none.
+# monitors MONITOR...: replaces the screen's monitors; MONITOR is NAME:WxH+X+Y. The first one
+# takes the screen's output (so that the server's own monitor for it goes away), the others none.
 monitors() {
   local name output=screen
   for name in $(xrandr --listmonitors | awk 'NR > 1 { sub(/^[*+]+/, "", $2); print $2 }'); do
     [ "$name" = screen ] || xrandr --delmonitor "$name" >/dev/null
   done
-  local spec
-  for spec in "$@"; do
-    local geometry=${spec#*:}
+  local monitor
+  for monitor in "$@"; do
+    local geometry=${monitor#*:}
     local size=${geometry%%+*} place=${geometry#*+}
     local w=${size%x*} h=${size#*x}
-    xrandr --setmonitor "${spec%%:*}" "$w/$((w / 4))x$h/$((h / 4))+$place" "$output" >/dev/null ||
-      fail "xrandr --setmonitor $spec"
+    xrandr --setmonitor "${monitor%%:*}" "$w/$((w / 4))x$h/$((h / 4))+$place" "$output" >/dev/null ||
+      fail "xrandr --setmonitor $monitor"
     output=none
   done
   # The server lists exactly these, the primary first.
   local listed
   listed=$(xrandr --listmonitors | awk 'NR > 1 { print $2 }' | paste -sd' ')
   local wanted
-  wanted=$(for spec in "$@"; do echo "${spec%%:*}"; done | sort -r | paste -sd' ')
+  wanted=$(for monitor in "$@"; do echo "${monitor%%:*}"; done | sort -r | paste -sd' ')
   [ "$(tr ' ' '\n' <<<"$listed" | sort -r | paste -sd' ')" = "$wanted" ] ||
     fail "xrandr --listmonitors shows '$listed', not $*"
 }
