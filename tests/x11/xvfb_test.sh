@@ -563,6 +563,11 @@ daemon)
   cleanup_home() { rm -rf "$home"; }
   in_home() { env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     DISPLAY="$DISPLAY" "${as_user[@]}" "$@"; }
+  # The daemon's user runs copies of the programs in its home: the build folder may lie
+  # where only the user running the tests can reach it (a clone in a mktemp folder).
+  mkdir -p "$home/bin"
+  cp "$probe" "$hack" "$home/bin/"
+  probe=$home/bin/${probe##*/} hack=$home/bin/${hack##*/}
   seed=4242 ticks=200
   cat >"$home/.xscreensaver" <<SETTINGS
 mode:		one
