@@ -1,5 +1,5 @@
 # The artwork: tovarin-artgen composes the 29 frames and the icons from their source in
-# assets/art and writes them as .bmp and .ico files, which the Windows resource script and the
+# art/ and writes them as .bmp and .ico files, which the Windows resource script and the
 # portable build both take. When cross-compiling, the generator is built for the build machine
 # in a sub-build of its own.
 
@@ -16,20 +16,20 @@ if(CMAKE_CROSSCOMPILING)
   set(host_dir ${CMAKE_BINARY_DIR}/host-tools)
   set(TOVARIN_ARTGEN ${host_dir}/tovarin-artgen)
   file(GLOB_RECURSE art_sources CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/assets/art/*.cpp ${CMAKE_SOURCE_DIR}/assets/art/*.h
-    ${CMAKE_SOURCE_DIR}/assets/art/*.txt)
+    ${CMAKE_SOURCE_DIR}/art/*.cpp ${CMAKE_SOURCE_DIR}/art/*.h
+    ${CMAKE_SOURCE_DIR}/art/*.txt)
   add_custom_command(
     OUTPUT ${TOVARIN_ARTGEN}
     COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX
-            ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/assets/art -B ${host_dir}
-            -DCMAKE_BUILD_TYPE=Release -DTOVARIN_ARTGEN_ONLY=ON
+            ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/art -B ${host_dir}
+            -DCMAKE_BUILD_TYPE=Release
     COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target tovarin-artgen
     DEPENDS ${art_sources}
     COMMENT "Building the artwork generator for the build machine"
     VERBATIM)
   set(artgen_depends ${TOVARIN_ARTGEN})
 else()
-  add_subdirectory(assets/art)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/art ${CMAKE_BINARY_DIR}/art-build)
   set(TOVARIN_ARTGEN $<TARGET_FILE:tovarin-artgen>)
   set(artgen_depends tovarin-artgen)
 endif()
@@ -53,6 +53,8 @@ add_custom_command(
   DEPENDS ${TOVARIN_ART_FILES} ${CMAKE_SOURCE_DIR}/cmake/embed_art.cmake
   COMMENT "Embedding the artwork"
   VERBATIM)
+# A target of its own, so that libraries in other folders can wait for the file.
+add_custom_target(tovarin_embedded_art DEPENDS ${TOVARIN_EMBEDDED_ART})
 
 # One picture of every frame (stored colours, and recoloured with a crimson uniform and
 # hosiery) and every icon, labelled with their ids: `cmake --build <dir> --target contact-sheet`.

@@ -29,9 +29,9 @@ foreach(tool tovarin-render tovarin-trace)
   add_custom_command(
     OUTPUT ${page_gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging
-    COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/resources/${tool}.1
+    COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/tools/${tool}.1
             ${page_gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/resources/${tool}.1
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/${tool}.1
     VERBATIM)
   list(APPEND tovarin_tool_pages ${page_gz})
 endforeach()

@@ -26,14 +26,14 @@ ctest --preset fuzz
 step "Windows build and tests under Wine"
 cmake --preset windows-i686 >/dev/null
 cmake --build --preset windows-i686 -j "$jobs"
-bash tests/wine/run.sh build/windows-i686 build/native
+bash tests/win32/wine/run.sh build/windows-i686 build/native
 
 step "64-bit Windows build and tests under Wine"
 cmake --preset windows-x86_64 >/dev/null
 cmake --build --preset windows-x86_64 -j "$jobs"
-bash tests/wine/run.sh build/windows-x86_64 build/native
+bash tests/win32/wine/run.sh build/windows-x86_64 build/native
 
 step "Debian package"
 cmake --preset release -B build/package -DTOVARIN_BUILD_TESTS=OFF >/dev/null
 cmake --build build/package -j "$jobs"
-bash tests/x11/package_test.sh build/package
+bash tests/package/package_test.sh build/package

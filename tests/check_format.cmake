@@ -1,9 +1,11 @@
 # Fails when a C++ source of the project is not formatted as .clang-format says.
 # cmake -DROOT=... -DCLANG_FORMAT=... -P check_format.cmake
-file(GLOB_RECURSE sources RELATIVE ${ROOT}
-  ${ROOT}/assets/*.cpp ${ROOT}/assets/*.h ${ROOT}/host/*.cpp ${ROOT}/host/*.h
-  ${ROOT}/saver/*.cpp ${ROOT}/saver/*.h ${ROOT}/settings/*.cpp ${ROOT}/settings/*.h
-  ${ROOT}/tools/*.cpp ${ROOT}/tools/*.h ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h)
+set(patterns "")
+foreach(folder core posix x11 win32 web wayland tools art tests)
+  list(APPEND patterns ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.c)
+endforeach()
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${patterns})
+list(FILTER sources EXCLUDE REGEX "(^|/)node_modules/")
 set(unformatted "")
 foreach(source IN LISTS sources)
   execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${ROOT}/${source}

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "saver/software_canvas.h"
+#include "core/software_canvas.h"
 #include "tools/png_writer.h"
 #include "tools/run_options.h"
 

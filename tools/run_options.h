@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "saver/saver_animation.h"
-#include "settings/memory_store.h"
+#include "core/memory_store.h"
+#include "core/saver_animation.h"
 
 namespace tovarin {
 
@@ -33,10 +33,6 @@ struct RunOptions {
 // says whether it knows the option. Values it rejects are reported by throwing UsageError.
 using ExtraOption =
     std::function<bool(std::string_view option, std::optional<std::string_view> value)>;
-
-struct UsageError {
-  std::string message;
-};
 
 // Parses --width W --height H --seed S --ticks N [--preview] [--set Name=Value]...
 // [--monitor X,Y,W,H]...; width, height, seed and ticks are required. Throws UsageError naming

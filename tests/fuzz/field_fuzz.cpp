@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "saver/saver_animation.h"
-#include "settings/memory_store.h"
+#include "core/memory_store.h"
+#include "core/saver_animation.h"
 
 namespace tovarin {
 namespace {

@@ -1,0 +1,112 @@
+#include "core/settings.h"
+
+#include <charconv>
+
+namespace tovarin {
+
+std::string CustomColorName(int index) { return "UserColor" + std::to_string(index); }
+
+const OptionSetting* FindOptionSetting(std::string_view name) {
+  for (const OptionSetting& option : kOptionSettings) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+StoredValue StoredValueAt(int index) {
+  if (index < kOptionCount) {
+    return {kOptionSettings[index].name, kOptionSettings[index].defaultValue};
+  }
+  return {CustomColorName(index - kOptionCount), kDefaultCustomColors[index - kOptionCount]};
+}
+
+SaverSettings DefaultSettings() {
+  SaverSettings settings;
+  for (const OptionSetting& option : kOptionSettings) settings.*option.field = option.defaultValue;
+  settings.CustomColors = kDefaultCustomColors;
+  ComposeSkirtColor(settings);
+  return settings;
+}
+
+std::string ShowArgument(std::string_view text, std::size_t limit) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    // One character: an ASCII byte, shown as itself or as an escape, or a whole UTF-8
+    // sequence, so that a cut never splits one.
+    std::string piece;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (byte >= 0x80) {
+      while (i + length < text.size() &&
+             (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
+        ++length;
+      }
+      piece = text.substr(i, length);
+    } else if (byte == '\\') {
+      piece = "\\\\";
+    } else if (byte == '\n') {
+      piece = "\\n";
+    } else if (byte == '\t') {
+      piece = "\\t";
+    } else if (byte == '\r') {
+      piece = "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      piece = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    } else {
+      piece = text.substr(i, 1);
+    }
+    if (shown.size() + piece.size() > limit) return shown + "...[cut]";
+    shown += piece;
+    i += length;
+  }
+  return shown;
+}
+
+std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+void ComposeSkirtColor(SaverSettings& settings) {
+  settings.SkirtColor =
+      MakeColorRef(settings.ColorSkirtR, settings.ColorSkirtG, settings.ColorSkirtB);
+}
+
+void SplitSkirtColor(SaverSettings& settings) {
+  settings.ColorSkirtR = settings.SkirtColor & 0xFF;
+  settings.ColorSkirtG = (settings.SkirtColor >> 8) & 0xFF;
+  settings.ColorSkirtB = (settings.SkirtColor >> 16) & 0xFF;
+}
+
+std::uint32_t SettingsStore::ReadRegistryDword(std::string_view name, std::uint32_t defaultValue) {
+  if (std::optional<std::uint32_t> value = QueryValue(name)) return *value;
+  WriteRegistryDword(name, defaultValue);
+  return defaultValue;
+}
+
+void ReadSettings(SaverSettings& settings, SettingsStore& store) {
+  for (const OptionSetting& option : kOptionSettings) {
+    settings.*option.field = store.ReadRegistryDword(option.name, option.defaultValue);
+  }
+  ComposeSkirtColor(settings);
+  for (int i = 0; i < kCustomColorCount; ++i) {
+    settings.CustomColors[i] = store.ReadRegistryDword(CustomColorName(i), kDefaultCustomColors[i]);
+  }
+}
+
+void WriteSettings(const SaverSettings& settings, SettingsStore& store) {
+  for (const OptionSetting& option : kOptionSettings) {
+    store.WriteRegistryDword(option.name, settings.*option.field);
+  }
+  for (int i = 0; i < kCustomColorCount; ++i) {
+    store.WriteRegistryDword(CustomColorName(i), settings.CustomColors[i]);
+  }
+}
+
+}  // namespace tovarin

@@ -1,0 +1,93 @@
+#include "core/software_canvas.h"
+
+#include <algorithm>
+
+#include "core/builtin_resources.h"
+
+namespace tovarin {
+
+PreviewIconImages LoadPreviewIconImages() {
+  PreviewIconImages icons;
+  for (int i = 0; i < kPreviewIconCount; ++i) {
+    icons[i] = DecodeIcon(FindBuiltinResource(ResourceType::kIcon, kFirstPreviewIconId + i), 32);
+  }
+  return icons;
+}
+
+SoftwareCanvas::SoftwareCanvas(std::int32_t width, std::int32_t height, const FrameSet& frames,
+                               const PreviewIconImages& icons)
+    : width_(width),
+      height_(height),
+      frames_(frames),
+      icons_(icons),
+      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0),
+      clip_{0, 0, width, height} {}
+
+void SoftwareCanvas::BeginMonitor(std::uint32_t, const Rect& monitor) {
+  clip_ = {0, 0, width_, height_};
+  const Rect cut = Clip(monitor);
+  // Clip's clamps need a rectangle whose edges are in order; one with nothing inside draws
+  // nothing.
+  clip_ = cut.left < cut.right && cut.top < cut.bottom ? cut : Rect{};
+}
+
+// An empty result has right <= left or bottom <= top; the loops over it do nothing.
+Rect SoftwareCanvas::Clip(const Rect& rect) const {
+  return {std::clamp(rect.left, clip_.left, clip_.right),
+          std::clamp(rect.top, clip_.top, clip_.bottom),
+          std::clamp(rect.right, clip_.left, clip_.right),
+          std::clamp(rect.bottom, clip_.top, clip_.bottom)};
+}
+
+void SoftwareCanvas::EraseStrip(const Rect& strip) {
+  const Rect area = Clip(strip);
+  for (std::int32_t y = area.top; y < area.bottom; ++y) {
+    std::fill(pixels_.begin() + Index(area.left, y), pixels_.begin() + Index(area.right, y), 0);
+  }
+}
+
+// Every frame is read with the shared header's layout and colour table, whatever its own
+// header says; rows are stored bottom first, two 4-bit pixels a byte, high nibble left.
+void SoftwareCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y,
+                               std::int32_t width, std::int32_t height) {
+  const SpriteFrame& source = frames_.FrameTable[frame];
+  std::array<std::uint32_t, kColorTableSize> colors;
+  for (int i = 0; i < kColorTableSize; ++i) {
+    const Rgb rgb = SharedColor(frames_, i);
+    colors[i] = (rgb.red << 16) | (rgb.green << 8) | rgb.blue;
+  }
+  const std::int32_t stride = ((source.width * 4 + 31) / 32) * 4;
+  const Rect area = Clip({x, y, x + width, y + height});
+  for (std::int32_t dy = area.top; dy < area.bottom; ++dy) {
+    const std::int32_t sourceRow = (dy - y) * source.height / height;
+    const std::uint8_t* row = source.pixels + (source.height - 1 - sourceRow) * stride;
+    for (std::int32_t dx = area.left; dx < area.right; ++dx) {
+      const std::int32_t sourceCol = (dx - x) * source.width / width;
+      const std::uint8_t byte = row[sourceCol / 2];
+      pixels_[Index(dx, dy)] = colors[(sourceCol % 2 == 0) ? byte >> 4 : byte & 0x0F];
+    }
+  }
+}
+
+// Composes the square as the platform does (black, then the icon: destination AND mask, XOR
+// colour), scaled by whole pixels, and copies it to the field in one piece.
+void SoftwareCanvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
+                                     std::int32_t size) {
+  const IconImage& image = icons_[icon];
+  const Rect area = Clip({x, y, x + size, y + size});
+  for (std::int32_t dy = area.top; dy < area.bottom; ++dy) {
+    for (std::int32_t dx = area.left; dx < area.right; ++dx) {
+      std::uint32_t pixel = 0;
+      if (image.size > 0) {
+        const std::size_t at = static_cast<std::size_t>((dy - y) * image.size / size) * image.size +
+                               static_cast<std::size_t>((dx - x) * image.size / size);
+        // The square is black, so (black AND mask) XOR colour is the colour itself, under the
+        // transparent parts too: they come out black because the icon's colour is black there.
+        pixel = image.color[at];
+      }
+      pixels_[Index(dx, dy)] = pixel;
+    }
+  }
+}
+
+}  // namespace tovarin

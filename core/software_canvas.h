@@ -1,0 +1,56 @@
+// The software canvas: a framebuffer that carries out the drawing operations exactly. It is
+// the reference picture that every platform front end is compared with, pixel for pixel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/saver_animation.h"
+
+namespace tovarin {
+
+using PreviewIconImages = std::array<IconImage, kPreviewIconCount>;
+
+// The 32 by 32 images of the built-in preview icons 181 to 186.
+PreviewIconImages LoadPreviewIconImages();
+
+class SoftwareCanvas : public Canvas {
+ public:
+  // A black width by height field. `frames` and `icons` must outlive the canvas.
+  SoftwareCanvas(std::int32_t width, std::int32_t height, const FrameSet& frames,
+                 const PreviewIconImages& icons);
+
+  std::int32_t width() const { return width_; }
+  std::int32_t height() const { return height_; }
+  // 0xRRGGBB per pixel, top row first.
+  const std::vector<std::uint32_t>& pixels() const { return pixels_; }
+  std::uint32_t At(std::int32_t x, std::int32_t y) const { return pixels_[Index(x, y)]; }
+
+  void BeginWalkerTick() override { clip_ = {0, 0, width_, height_}; }
+  // Draws only inside the monitor until the tick ends.
+  void BeginMonitor(std::uint32_t index, const Rect& monitor) override;
+  void EndWalkerTick() override { clip_ = {0, 0, width_, height_}; }
+  void EraseStrip(const Rect& strip) override;
+  void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height) override;
+  void DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
+                       std::int32_t size) override;
+
+ private:
+  std::size_t Index(std::int32_t x, std::int32_t y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(x);
+  }
+  // The part of `rect` inside the clip rectangle.
+  Rect Clip(const Rect& rect) const;
+
+  std::int32_t width_;
+  std::int32_t height_;
+  const FrameSet& frames_;
+  const PreviewIconImages& icons_;
+  std::vector<std::uint32_t> pixels_;
+  Rect clip_;  // the whole field, or the monitor being drawn on, cut to the field
+};
+
+}  // namespace tovarin

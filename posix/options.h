@@ -1,0 +1,135 @@
+// The command line of the X11 front end, in XScreenSaver's style, and the settings it
+// overrides. Kept free of X headers so that it builds and is tested without a display.
+//
+// One table, kSettingOptions, lists every option that stands for a setting: the parser, the
+// usage text and the XScreenSaver settings file (x11/tovarin.xml, checked against this
+// table by a test) all come from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/schedule.h"
+#include "core/settings.h"
+
+namespace tovarin {
+
+enum class OptionKind {
+  kNumber,  // -name VALUE, a decimal number from low to high
+  kColor,   // -name #RRGGBB or an X colour name; sets the three uniform components
+  kFlag,    // -name sets the setting to 1, -no-name to 0
+};
+
+struct SettingOption {
+  const char* name;     // without dashes: -name and --name both work
+  const char* setting;  // the stored setting's name in kOptionSettings
+  OptionKind kind;
+  std::uint32_t low;  // kNumber: the range the command line accepts
+  std::uint32_t high;
+  // kNumber: the settings panel's slider, a range a person picks from by dragging; with
+  // `inverted` its right end is `sliderLow` (for a period: right is faster).
+  std::uint32_t sliderLow;
+  std::uint32_t sliderHigh;
+  bool inverted;
+  const char* label;      // the settings panel's text for it
+  const char* lowLabel;   // the slider's left end
+  const char* highLabel;  // the slider's right end
+  const char* help;       // what --help and the manual say it does
+};
+
+inline constexpr std::array<SettingOption, 8> kSettingOptions{{
+    {"speed", "Speed", OptionKind::kNumber, 0, 30000, 10, 1000, true, "Walking speed", "Slow",
+     "Fast", "the step period in milliseconds: smaller is faster"},
+    {"count", "Girls", OptionKind::kNumber, 1, 16, 1, 16, false, "Number of walkers", "One",
+     "Sixteen", "how many walk at once (fewer when the screen is too narrow)"},
+    {"color", "ColorSkirtR", OptionKind::kColor, 0, 0, 0, 0, false, "Uniform colour", nullptr,
+     nullptr, "the uniform colour: #RRGGBB or an X colour name"},
+    {"hosiery", "ColorMode", OptionKind::kFlag, 0, 0, 0, 0, false, "Hosiery", nullptr, nullptr,
+     "dark stockings and socks"},
+    {"large", "ImageSize", OptionKind::kFlag, 0, 0, 0, 0, false, "Large images", nullptr, nullptr,
+     "draw the walkers at twice their size"},
+    {"smile", "ActionSmile", OptionKind::kFlag, 0, 0, 0, 0, false, "Smile", nullptr, nullptr,
+     "a walker may stop and smile"},
+    {"slip", "ActionSlip", OptionKind::kFlag, 0, 0, 0, 0, false, "Slip and sit down", nullptr,
+     nullptr, "a walker may slip and sit down"},
+    {"wind", "ActionWind", OptionKind::kFlag, 0, 0, 0, 0, false, "Wind", nullptr, nullptr,
+     "the wind may catch a skirt, which she holds down"},
+}};
+
+// The stored default of an option's setting (for the colour, the composed default uniform
+// colour as 0xRRGGBB).
+std::uint32_t SettingOptionDefault(const SettingOption& option);
+
+enum class HackMode { kWindow, kRoot, kWindowId };
+
+struct HackOptions {
+  HackMode mode = HackMode::kWindow;
+  std::uint64_t windowId = 0;  // kWindowId
+  bool preview = false;
+  std::string display;                // -display NAME; empty: $DISPLAY
+  std::int32_t windowWidth = 0;       // -geometry WxH of the own window; 0: the default size
+  std::int32_t windowHeight = 0;      //
+  std::optional<std::uint32_t> seed;  // the generator state right after seeding
+  bool fps = false;                   // -fps: frame rate and CPU load in a corner
+  std::string color;                  // -color as given, resolved by the caller
+  // Setting name -> value, from the options that stand for settings.
+  std::map<std::string, std::uint32_t, std::less<>> overrides;
+  bool help = false;
+  // For tests and measurements:
+  std::optional<std::uint64_t> ticks;  // stop ticking N ticks after each layout and report
+  bool noThrottle = false;             // tick back to back instead of once a period
+  bool noShm = false;                  // draw with plain XPutImage even where XShm is offered
+};
+
+// Parses argv[1..]; throws UsageError naming the option or value. A later option overrides an
+// earlier one.
+HackOptions ParseHackOptions(const std::vector<std::string_view>& args);
+
+// "#RRGGBB" as 0xRRGGBB, or nothing for any other text.
+std::optional<std::uint32_t> ParseHexColor(std::string_view text);
+
+// A window id in decimal or 0x hexadecimal (as XSCREENSAVER_WINDOW and -window-id carry it);
+// nothing for other text, zero or a value beyond 32 bits.
+std::optional<std::uint64_t> ParseWindowId(std::string_view text);
+
+// Adds the uniform colour 0xRRGGBB to the overrides as its three stored components.
+void SetColorOverride(HackOptions& options, std::uint32_t rgb);
+
+// The usage text, one option a line; every option that stands for a setting ends its line
+// with its range and "(default ...)".
+std::string HackUsage();
+
+// "(default ...)" text of an option: the number, "on"/"off", or #RRGGBB.
+std::string SettingOptionDefaultText(const SettingOption& option);
+
+// Under XScreenSaver (-window-id, or -root with XSCREENSAVER_WINDOW set, the value of which
+// is `screenSaverWindow`, null when unset) the command line over the defaults is the whole
+// configuration and the settings file is not used; in a window of its own, or on a root
+// that XScreenSaver did not hand over, the settings file is the store.
+bool UsesSettingsFile(const HackOptions& options, const char* screenSaverWindow);
+
+// The settings file seen through the command line: a value given as an option is read as
+// that value, every other value as stored. A missing or unreadable stored value is still
+// repaired with its default, overridden or not, so the file comes out whole.
+class OverrideSettingsStore : public SettingsStore {
+ public:
+  OverrideSettingsStore(SettingsStore& base,
+                        const std::map<std::string, std::uint32_t, std::less<>>& overrides)
+      : base_(base), overrides_(overrides) {}
+
+  std::optional<std::uint32_t> QueryValue(std::string_view name) override;
+  std::int32_t WriteRegistryDword(std::string_view name, std::uint32_t value) override {
+    return base_.WriteRegistryDword(name, value);
+  }
+
+ private:
+  SettingsStore& base_;
+  const std::map<std::string, std::uint32_t, std::less<>>& overrides_;
+};
+
+}  // namespace tovarin

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "core/memory_store.h"
+
+namespace tovarin {
+namespace {
+
+const char* const kStoredOrder[] = {
+    "Speed",       "Girls",       "ColorMode",   "ImageSize",   "ActionSmile", "ActionSlip",
+    "ActionWind",  "ColorSkirtR", "ColorSkirtG", "ColorSkirtB", "UserColor0",  "UserColor1",
+    "UserColor2",  "UserColor3",  "UserColor4",  "UserColor5",  "UserColor6",  "UserColor7",
+    "UserColor8",  "UserColor9",  "UserColor10", "UserColor11", "UserColor12", "UserColor13",
+    "UserColor14", "UserColor15"};
+
+TEST(ReadSettings, AnEmptyStoreGivesTheDefaultsAndCreatesAll26ValuesInOrder) {
+  MemorySettingsStore store;
+  SaverSettings settings;
+  ReadSettings(settings, store);
+
+  EXPECT_EQ(settings.Speed, 120u);
+  EXPECT_EQ(settings.Girls, 4u);
+  EXPECT_EQ(settings.ColorMode, 0u);
+  EXPECT_EQ(settings.ImageSize, 0u);
+  EXPECT_EQ(settings.ActionSmile, 1u);
+  EXPECT_EQ(settings.ActionSlip, 1u);
+  EXPECT_EQ(settings.ActionWind, 1u);
+  EXPECT_EQ(settings.SkirtColor, 0xFF0000u) << "pure blue as a COLORREF";
+  EXPECT_EQ(settings.CustomColors[4], 0x808080u);
+  EXPECT_EQ(settings.CustomColors[7], MakeColorRef(115, 155, 111));
+  EXPECT_EQ(settings.CustomColors[15], MakeColorRef(252, 192, 231));
+
+  ASSERT_EQ(store.writeLog.size(), 26u);
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(store.writeLog[i], kStoredOrder[i]);
+    EXPECT_EQ(StoredValueAt(i).name, kStoredOrder[i]);
+    EXPECT_EQ(store.QueryValue(kStoredOrder[i]), StoredValueAt(i).defaultValue);
+  }
+  const SaverSettings defaults = DefaultSettings();
+  EXPECT_EQ(settings.Speed, defaults.Speed);
+  EXPECT_EQ(settings.CustomColors, defaults.CustomColors);
+}
+
+TEST(ReadSettings, RestoresOnlyWhatIsMissing) {
+  MemorySettingsStore store;
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  store.Set("Speed", 77);
+  store.values.erase("UserColor10");
+  store.writeLog.clear();
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 77u);
+  EXPECT_EQ(store.writeLog, std::vector<std::string>{"UserColor10"});
+  EXPECT_EQ(settings.CustomColors[10], MakeColorRef(199, 202, 70));
+}
+
+struct DataCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t read;
+  bool rewritten;
+};
+
+class StoredData : public ::testing::TestWithParam<DataCase> {};
+
+TEST_P(StoredData, FitsInFourBytesOrFallsBackToTheDefault) {
+  MemorySettingsStore store;
+  store.values["Speed"] = GetParam().bytes;
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, GetParam().read);
+  EXPECT_EQ(store.writeLog.front() == "Speed", GetParam().rewritten);
+  EXPECT_EQ(store.QueryValue("Speed"), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, StoredData,
+    ::testing::Values(DataCase{"four", {0xE8, 0x03, 0, 0}, 1000, false},
+                      DataCase{"two", {0xDC, 0x05}, 1500, false}, DataCase{"one", {0x07}, 7, false},
+                      DataCase{"empty", {}, 0, false}, DataCase{"five", {1, 0, 0, 0, 0}, 120, true},
+                      DataCase{"long", std::vector<std::uint8_t>(40, 'x'), 120, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ReadSettings, WithoutFullAccessEverythingReadsAsDefaultAndNothingChanges) {
+  MemorySettingsStore store;
+  store.Set("Speed", 55);
+  store.fullAccess = false;
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 120u);
+  store.fullAccess = true;
+  EXPECT_EQ(store.QueryValue("Speed"), 55u);
+  EXPECT_EQ(store.values.size(), 1u);
+}
+
+TEST(SkirtColor, ComposesFromTheLow8BitsAndSplitsBack) {
+  MemorySettingsStore store;
+  store.Set("ColorSkirtR", 511);
+  store.Set("ColorSkirtG", 0x180);
+  store.Set("ColorSkirtB", 3);
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.SkirtColor, 0x0380FFu);
+  EXPECT_EQ(settings.ColorSkirtR, 511u) << "the record keeps the stored value";
+  SplitSkirtColor(settings);
+  EXPECT_EQ(settings.ColorSkirtR, 255u);
+  EXPECT_EQ(settings.ColorSkirtG, 0x80u);
+  EXPECT_EQ(settings.ColorSkirtB, 3u);
+}
+
+TEST(WriteSettings, WritesAll26ValuesInOrderAsTheyStand) {
+  SaverSettings settings = DefaultSettings();
+  settings.Speed = 1500;
+  settings.ColorSkirtR = 300;  // not split here
+  settings.SkirtColor = 0x123456;
+  settings.CustomColors[9] = 42;
+  MemorySettingsStore store;
+  WriteSettings(settings, store);
+  ASSERT_EQ(store.writeLog.size(), 26u);
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(store.writeLog[i], kStoredOrder[i]);
+  EXPECT_EQ(store.QueryValue("Speed"), 1500u);
+  EXPECT_EQ(store.QueryValue("ColorSkirtR"), 300u);
+  EXPECT_EQ(store.QueryValue("UserColor9"), 42u);
+  EXPECT_FALSE(store.QueryValue("SkirtColor"));
+}
+
+TEST(Schema, NamesAndLookups) {
+  EXPECT_EQ(CustomColorName(9), "UserColor9");
+  EXPECT_EQ(CustomColorName(10), "UserColor10");
+  ASSERT_NE(FindOptionSetting("ImageSize"), nullptr);
+  EXPECT_EQ(FindOptionSetting("ImageSize")->field, &SaverSettings::ImageSize);
+  EXPECT_EQ(FindOptionSetting("imagesize"), nullptr);
+  EXPECT_EQ(FindOptionSetting("UserColor0"), nullptr) << "only the ten options";
+}
+
+}  // namespace
+}  // namespace tovarin

@@ -1,0 +1,113 @@
+#include "core/software_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace tovarin {
+namespace {
+
+// Two 4 by 2 frames sharing frame 0's header; frame 1 carries a colour table of its own that
+// must never show. Rows bottom first: frame pixels top row 1 2 3 4, bottom row 5 6 7 8.
+class TinyFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int f = 0; f < 2; ++f) {
+      std::vector<std::uint8_t>& dib = dibs[f];
+      dib.assign(40 + 64 + 8, 0);
+      dib[0] = 40;
+      dib[4] = 4;
+      dib[8] = 2;
+      dib[12] = 1;
+      dib[14] = 4;
+      for (int i = 0; i < 16; ++i) {
+        dib[40 + 4 * i] = static_cast<std::uint8_t>(f == 0 ? i : 0xEE);  // blue
+        dib[40 + 4 * i + 1] = static_cast<std::uint8_t>(f == 0 ? 16 * i : 0xEE);
+        dib[40 + 4 * i + 2] = f == 0 ? 0x80 : 0xEE;
+      }
+      const std::uint8_t pixels[] = {0x56, 0x78, 0, 0, 0x12, 0x34, 0, 0};
+      std::copy(std::begin(pixels), std::end(pixels), dib.begin() + 104);
+      frames.FrameTable[f] = {dib.data(), dib.data() + 104, 4, 2, 16};
+    }
+    frames.SharedBitmapInfo.assign(dibs[0].begin(), dibs[0].begin() + 104);
+  }
+
+  static std::uint32_t Color(int index) {
+    return 0x800000u | (static_cast<std::uint32_t>(16 * index) << 8) |
+           static_cast<std::uint32_t>(index);
+  }
+
+  std::array<std::vector<std::uint8_t>, 2> dibs;
+  FrameSet frames;
+  PreviewIconImages icons;
+};
+
+TEST_F(TinyFrames, DrawsThroughTheSharedTableAndClips) {
+  SoftwareCanvas canvas(6, 3, frames, icons);
+  canvas.DrawFrame(1, 3, -1, 4, 2);  // top row above the field, last column off the right
+  EXPECT_EQ(canvas.At(2, 0), 0u);
+  EXPECT_EQ(canvas.At(3, 0), Color(5));
+  EXPECT_EQ(canvas.At(4, 0), Color(6));
+  EXPECT_EQ(canvas.At(5, 0), Color(7));
+  EXPECT_EQ(canvas.At(3, 1), 0u);
+}
+
+TEST_F(TinyFrames, DoublesEachPixelWhenStretchedTwice) {
+  SoftwareCanvas canvas(8, 4, frames, icons);
+  canvas.DrawFrame(0, 0, 0, 8, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const int index = (y < 2 ? 1 : 5) + x / 2;
+      EXPECT_EQ(canvas.At(x, y), Color(index)) << x << "," << y;
+    }
+  }
+  canvas.EraseStrip({1, 1, 30, 3});
+  EXPECT_EQ(canvas.At(0, 1), Color(1));
+  EXPECT_EQ(canvas.At(1, 1), 0u);
+  EXPECT_EQ(canvas.At(7, 2), 0u);
+  EXPECT_EQ(canvas.At(7, 3), Color(8));
+}
+
+TEST_F(TinyFrames, PreviewSquareIsBlackUnderTheIconsTransparentPartsAndScaled) {
+  IconImage icon;
+  icon.size = 32;
+  icon.color.assign(32 * 32, 0);
+  icon.mask.assign(32 * 32, 1);
+  icon.color[0] = 0xFF0000;  // one opaque red pixel at the top left
+  icon.mask[0] = 0;
+  icons[2] = icon;
+  SoftwareCanvas canvas(70, 70, frames, icons);
+  canvas.DrawFrame(0, 0, 0, 70, 70);  // something under the square that must not show
+  canvas.DrawPreviewIcon(2, 3, 4, 64);
+  EXPECT_EQ(canvas.At(3, 4), 0xFF0000u);
+  EXPECT_EQ(canvas.At(4, 5), 0xFF0000u);
+  EXPECT_EQ(canvas.At(5, 4), 0u);
+  EXPECT_EQ(canvas.At(66, 67), 0u);
+  EXPECT_NE(canvas.At(67, 68), 0u) << "outside the square";
+}
+
+TEST_F(TinyFrames, DrawsOnlyInsideTheMonitorUntilTheTickEnds) {
+  SoftwareCanvas canvas(6, 3, frames, icons);
+  canvas.DrawFrame(0, 2, 1, 4, 2);  // lies on no monitor below; must survive the erase
+  canvas.BeginWalkerTick();
+  canvas.BeginMonitor(0, {1, 0, 4, 1});
+  canvas.EraseStrip({0, 0, 6, 3});
+  canvas.DrawFrame(0, 0, 0, 4, 2);
+  canvas.BeginMonitor(1, {4, 0, 9, 1});  // cut to the picture
+  canvas.DrawFrame(0, 2, -1, 4, 2);
+  canvas.BeginMonitor(2, {7, 0, 9, 2});  // wholly outside: nothing drawn
+  canvas.DrawFrame(0, 0, 0, 6, 3);
+  const std::vector<std::uint32_t> row0 = {0, Color(2), Color(3), Color(4), Color(7), Color(8)};
+  const std::vector<std::uint32_t> row1 = {0, 0, Color(1), Color(2), Color(3), Color(4)};
+  for (int x = 0; x < 6; ++x) {
+    EXPECT_EQ(canvas.At(x, 0), row0[x]) << x;
+    EXPECT_EQ(canvas.At(x, 1), row1[x]) << x;
+  }
+  canvas.EndWalkerTick();
+  canvas.DrawFrame(0, 0, 0, 4, 2);
+  EXPECT_EQ(canvas.At(0, 0), Color(1)) << "the whole field again after the tick";
+}
+
+}  // namespace
+}  // namespace tovarin

@@ -1,0 +1,443 @@
+#include "posix/file_store.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace tovarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  std::stringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tovarin-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    path = dir / "tovarin" / "settings";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void WriteFile(const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  std::string ReadFile() const { return ReadText(path); }
+  // The names in the settings file's directory.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path dir;
+  fs::path path;
+};
+
+TEST_F(SettingsFile, FirstRunCreatesTheDirectoryAndAll26Values) {
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 120u);
+  FileSettingsStore reopened(path.string());
+  for (int i = 0; i < kStoredValueCount; ++i) {
+    EXPECT_EQ(reopened.QueryValue(StoredValueAt(i).name), StoredValueAt(i).defaultValue);
+  }
+  EXPECT_EQ(fs::status(path.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"settings", ".settings.lock"}))
+      << "no temporary file is left behind";
+}
+
+TEST_F(SettingsFile, WritesRoundTripAndKeepOtherLines) {
+  WriteFile("# mine\nGirls = 9\nUnknown=5\n\nGirls=3\n");
+  FileSettingsStore store(path.string());
+  EXPECT_EQ(store.WriteRegistryDword("Girls", 4294967295u), 0);
+  EXPECT_EQ(store.WriteRegistryDword("Speed", 0), 0);
+  EXPECT_EQ(store.QueryValue("Girls"), 4294967295u);
+  EXPECT_EQ(store.QueryValue("Speed"), 0u);
+  EXPECT_EQ(ReadFile(), "# mine\nGirls=4294967295\nUnknown=5\n\nSpeed=0\n");
+
+  WriteFile("# mine\nGirls = 9\nUnknown=5\n\nGirls=3\n");
+  EXPECT_EQ(FileSettingsStore(path.string()).QueryValue("Girls"), 9u)
+      << "the first line of a name counts";
+}
+
+struct BadValue {
+  const char* name;
+  const char* text;
+};
+
+class UnreadableValue : public SettingsFile, public ::testing::WithParamInterface<BadValue> {};
+
+TEST_P(UnreadableValue, TakesTheDefaultAndIsRepaired) {
+  WriteFile(std::string("Girls=7\nSpeed=") + GetParam().text + "\n");
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 120u);
+  EXPECT_EQ(settings.Girls, 7u);
+  EXPECT_EQ(store.QueryValue("Speed"), 120u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, UnreadableValue,
+                         ::testing::Values(BadValue{"empty", ""}, BadValue{"word", "fast"},
+                                           BadValue{"negative", "-1"}, BadValue{"hex", "0x10"},
+                                           BadValue{"fraction", "1.5"}, BadValue{"trailing", "12a"},
+                                           BadValue{"overflow", "4294967296"},
+                                           BadValue{"huge", "99999999999999999999999"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SettingsFile, GarbageOrTruncatedFilesReadAsDefaults) {
+  WriteFile(std::string("\x00\xFF\x01Speed", 8) + "\nSpe");
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 120u);
+  EXPECT_EQ(FileSettingsStore(path.string()).QueryValue("ColorSkirtB"), 255u);
+
+  WriteFile("Speed=250");  // cut short before its newline: still a whole value
+  EXPECT_EQ(FileSettingsStore(path.string()).QueryValue("Speed"), 250u);
+}
+
+TEST_F(SettingsFile, AStoreThatCannotBeWrittenReportsAndReadsAsDefaults) {
+  fs::path blocked = dir / "file";
+  std::ofstream(blocked) << "x";
+  FileSettingsStore store((blocked / "settings").string());  // a parent that is a file
+  EXPECT_NE(store.WriteRegistryDword("Speed", 1), 0);
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 120u);
+  std::ifstream file(blocked);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "x");
+}
+
+// What stands at the settings path but cannot be read is never replaced: it may hold the
+// user's settings. The tests may run as root, where permissions would not stop a read, so a
+// socket stands for the unreadable file: opening it fails, and a rename would replace it.
+TEST_F(SettingsFile, SomethingUnreadableAtThePathIsLeftAlone) {
+  fs::create_directories(path.parent_path());
+  const int unreadable = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(unreadable, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(unreadable, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 120u);
+  EXPECT_NE(store.WriteRegistryDword("Speed", 1), 0);
+  EXPECT_TRUE(fs::is_socket(path));
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+    EXPECT_EQ(entry.path(), path) << "no temporary file is left behind";
+  }
+  close(unreadable);
+}
+
+// Problems in the file's text: each of the 26 values must stand in it exactly once, with
+// its default.
+std::string DefaultsMissingFrom(const std::string& text) {
+  std::string problems;
+  for (int i = 0; i < kStoredValueCount; ++i) {
+    const StoredValue value = StoredValueAt(i);
+    const std::string line = value.name + "=" + std::to_string(value.defaultValue);
+    int count = 0;
+    std::istringstream lines(text);
+    for (std::string got; std::getline(lines, got);) count += got == line ? 1 : 0;
+    if (count != 1) problems += " " + line + " x" + std::to_string(count);
+  }
+  return problems;
+}
+
+bool AreDefaults(const SaverSettings& settings) {
+  const SaverSettings defaults = DefaultSettings();
+  return std::memcmp(&settings, &defaults, sizeof settings) == 0;
+}
+
+// Processes started together on a missing file each read, repair and write it; every one
+// of them must see the defaults and the file must end up whole.
+TEST_F(SettingsFile, EightProcessesStartedTogetherLeaveOneCompleteFile) {
+  constexpr int kRounds = 25, kProcesses = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    fs::remove_all(path.parent_path());
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(gate[1]);
+        char byte;
+        [[maybe_unused]] const ssize_t got = read(gate[0], &byte, 1);  // returns when opened
+        FileSettingsStore store(path.string());
+        SaverSettings settings;
+        ReadSettings(settings, store);
+        _exit(AreDefaults(settings) ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);  // lets them all go at once
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    const std::string problems = DefaultsMissingFrom(ReadFile());
+    ASSERT_EQ(problems, "") << "round " << round << ":\n" << ReadFile();
+  }
+}
+
+// What stands at a path: its kind, inode, link text and contents.
+struct PathState {
+  bool exists = false;
+  mode_t type = 0;
+  ino_t inode = 0;
+  std::string link;
+  std::string content;
+  bool operator==(const PathState&) const = default;
+};
+
+PathState StateOf(const fs::path& at) {
+  PathState state;
+  struct stat info;
+  if (lstat(at.c_str(), &info) != 0) return state;
+  state = {true, info.st_mode & S_IFMT, info.st_ino, {}, {}};
+  if (S_ISLNK(info.st_mode)) state.link = fs::read_symlink(at).string();
+  if (S_ISREG(info.st_mode)) state.content = ReadText(at);
+  return state;
+}
+
+struct PathKind {
+  const char* name;
+  void (*make)(const fs::path& dir, const fs::path& path);
+  std::uint32_t speed;         // what the store reads for Speed
+  const char* message;         // in the one line on stderr; empty for none
+  const char* writtenThrough;  // the link target, relative to dir, that gets the settings
+};
+
+class SettingsPathKind : public SettingsFile, public ::testing::WithParamInterface<PathKind> {};
+
+// Each kind gives its values and one line saying why; whatever stands at the path stays as it
+// was, except a link to a file, whose target is repaired while the link stays.
+TEST_P(SettingsPathKind, IsReadOnceAndNeverReplaced) {
+  const PathKind& kind = GetParam();
+  // Reading must never block or run away: a FIFO or /dev/zero would hang the test here.
+  alarm(30);
+  fs::create_directories(path.parent_path());
+  kind.make(dir, path);
+  const PathState before = StateOf(path);
+
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  testing::internal::CaptureStderr();
+  ReadSettings(settings, store);
+  store.WriteRegistryDword("Girls", 9);
+  const std::string said = testing::internal::GetCapturedStderr();
+  alarm(0);
+
+  EXPECT_EQ(settings.Speed, kind.speed);
+  EXPECT_EQ(settings.Girls, 4u);
+  EXPECT_EQ(settings.CustomColors, kDefaultCustomColors);
+  if (kind.message[0] == '\0') {
+    EXPECT_EQ(said, "");
+  } else {
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(kind.message), std::string::npos) << said;
+    EXPECT_NE(said.find(path.string()), std::string::npos) << said;
+  }
+  if (kind.writtenThrough == nullptr) {
+    EXPECT_EQ(StateOf(path), before) << "replaced";
+    EXPECT_NE(store.WriteRegistryDword("Speed", 1), 0);
+  } else {
+    EXPECT_EQ(StateOf(path).link, before.link) << "the link stays";
+    const std::string target = ReadText(dir / kind.writtenThrough);
+    EXPECT_NE(target.find("Speed=300\n"), std::string::npos) << target;
+    EXPECT_NE(target.find("Girls=9\n"), std::string::npos) << target;
+    EXPECT_NE(target.find("UserColor15="), std::string::npos) << target;
+  }
+  for (const std::string& name : Entries()) {
+    EXPECT_EQ(name.find(".new-"), std::string::npos) << "temporary file left: " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SettingsPathKind,
+    ::testing::Values(
+        PathKind{"Fifo", [](const fs::path&, const fs::path& at) { mkfifo(at.c_str(), 0600); }, 120,
+                 "a FIFO", nullptr},
+        PathKind{"Directory", [](const fs::path&, const fs::path& at) { fs::create_directory(at); },
+                 120, "a directory", nullptr},
+        PathKind{"LinkToDevZero",
+                 [](const fs::path&, const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+                 120, "a device", nullptr},
+        PathKind{"DanglingLink",
+                 [](const fs::path& top, const fs::path& at) {
+                   fs::create_symlink(top / "nowhere" / "settings", at);
+                 },
+                 120, "symbolic link to a file that is not there", nullptr},
+        PathKind{"OneMegabyteFile",
+                 [](const fs::path&, const fs::path& at) {
+                   std::ofstream(at) << "Speed=300\n" << std::string(1 << 20, '#') << "\n";
+                 },
+                 120, "larger than 65536 bytes", nullptr},
+        PathKind{"ReadOnlyFile",
+                 [](const fs::path&, const fs::path& at) {
+                   std::ofstream(at) << "Speed=300\n";
+                   fs::permissions(at, fs::perms::owner_read | fs::perms::group_read);
+                 },
+                 300, "read-only", nullptr},
+        PathKind{"LinkToFile",
+                 [](const fs::path& top, const fs::path& at) {
+                   fs::create_directories(top / "dotfiles");
+                   std::ofstream(top / "dotfiles" / "tovarin") << "Speed=300\n";
+                   fs::create_symlink(top / "dotfiles" / "tovarin", at);
+                 },
+                 300, "", "dotfiles/tovarin"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A replaced file keeps its permission bits and, where the process may set them, its owner
+// and group; a new file made by root in another user's directory is that user's.
+TEST_F(SettingsFile, WriteBackKeepsModeAndOwner) {
+  WriteFile("Speed=300\n");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const bool root = geteuid() == 0;
+  const uid_t other = 65534;  // nobody
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), other, other), 0);
+  }
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 300u);
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "the file was not repaired";
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+
+  if (!root) GTEST_SKIP() << "making a file in another user's directory needs root";
+  fs::remove(path);
+  ASSERT_EQ(chown(path.parent_path().c_str(), other, other), 0);
+  FileSettingsStore fresh(path.string());
+  ReadSettings(settings, fresh);
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, other);
+  EXPECT_EQ(after.st_gid, other);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+}
+
+// A byte-order mark is no part of the first name; names match in any case and are written
+// back in their own spelling, other lines staying where they were.
+TEST_F(SettingsFile, ByteOrderMarkAndNamesInAnyCase) {
+  WriteFile("\xEF\xBB\xBFSpeed=300\n# note\ngirls=7\nCOLORSKIRTR = 12\nExtra=1\n");
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 300u);
+  EXPECT_EQ(settings.Girls, 7u);
+  EXPECT_EQ(settings.ColorSkirtR, 12u);
+  EXPECT_EQ(DefaultsMissingFrom(ReadFile()).find("ActionWind"), std::string::npos);
+
+  EXPECT_EQ(store.WriteRegistryDword("Girls", 5), 0);
+  EXPECT_EQ(store.WriteRegistryDword("colorskirtr", 6), 0);
+  const std::string text = ReadFile();
+  const std::string kept = "Speed=300\n# note\nGirls=5\nColorSkirtR=6\nExtra=1\nColorMode=0\n";
+  EXPECT_EQ(text.substr(0, kept.size()), kept);
+  EXPECT_EQ(text.find("Speed", 1), std::string::npos) << "Speed is there twice:\n" << text;
+  EXPECT_EQ(DefaultsMissingFrom(text), " Speed=120 x0 Girls=4 x0 ColorSkirtR=0 x0");
+}
+
+// A writer killed before its rename leaves its temporary file; the next process to take the
+// lock removes it, and nothing else.
+TEST_F(SettingsFile, TemporaryFilesOfKilledWritersAreRemoved) {
+  WriteFile("Speed=1\n");
+  std::ofstream(path.parent_path() / "settings.backup") << "mine";
+  std::ofstream(path.parent_path() / ".settings.new-mine") << "mine too";
+  const std::set<std::string> kept{"settings", "settings.backup", ".settings.new-mine",
+                                   ".settings.lock"};
+  std::set<std::string> left;
+  for (int kill = 0; kill < 200; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FileSettingsStore store(path.string());
+      for (std::uint32_t value = 0;; ++value) store.WriteRegistryDword("Speed", value);
+    }
+    usleep(static_cast<useconds_t>(2000 + kill * 97 % 5000));
+    ::kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    left = Entries();
+    for (const std::string& name : kept) left.erase(name);
+    if (!left.empty()) break;
+  }
+  ASSERT_FALSE(left.empty()) << "no kill landed inside a write";
+
+  FileSettingsStore store(path.string());
+  EXPECT_TRUE(store.QueryValue("Speed").has_value());
+  EXPECT_EQ(Entries(), kept);
+  EXPECT_EQ(ReadText(path.parent_path() / ".settings.new-mine"), "mine too");
+}
+
+// Without the lock (here a directory stands where the lock file goes) the store still reads
+// and repairs the file.
+TEST_F(SettingsFile, WorksWithoutTheLock) {
+  WriteFile("Speed=300\n");
+  fs::create_directory(path.parent_path() / ".settings.lock");
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 300u);
+  EXPECT_EQ(DefaultsMissingFrom(ReadFile()), " Speed=120 x0");
+}
+
+TEST(SettingsFilePath, FollowsXdgConfigHomeThenHome) {
+  const auto pathWith = [](const char* xdg, const char* home) {
+    xdg ? setenv("XDG_CONFIG_HOME", xdg, 1) : unsetenv("XDG_CONFIG_HOME");
+    home ? setenv("HOME", home, 1) : unsetenv("HOME");
+    return FileSettingsStore::DefaultPath();
+  };
+  const char* savedXdg = getenv("XDG_CONFIG_HOME");
+  const std::string xdg = savedXdg ? savedXdg : "";
+  const std::string home = getenv("HOME") ? getenv("HOME") : "";
+  EXPECT_EQ(pathWith("/x/conf", "/home/u"), "/x/conf/tovarin/settings");
+  EXPECT_EQ(pathWith("relative", "/home/u"), "/home/u/.config/tovarin/settings");
+  EXPECT_EQ(pathWith(nullptr, "/home/u"), "/home/u/.config/tovarin/settings");
+  EXPECT_EQ(pathWith(nullptr, nullptr), "");
+  savedXdg ? setenv("XDG_CONFIG_HOME", xdg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", home.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tovarin

@@ -1,0 +1,513 @@
+#!/usr/bin/env bash
+# The settings dialog of the real TOVARIN.SCR, end to end under Wine.
+#
+# Usage: dialog_e2e.sh PATH/TO/TOVARIN.SCR [OUTPUT_DIR]
+#
+# Runs in the Wine set-up of the caller: WINEPREFIX (a 32-bit prefix with Managed=N and the
+# Japanese font replacements, as tests/win32/wine/common.sh's wine_env_start makes it) and DISPLAY
+# (an Xvfb) come from the environment, and a wineserver may already be running. wine_helper.exe
+# must lie beside TOVARIN.SCR. The screenshots go to OUTPUT_DIR (default: a temporary
+# directory, printed at the end). Prints one PASS or FAIL line per check and a closing line
+# "N passed, M failed"; exits nonzero on any failure. Needs wine, xdotool, imagemagick (import)
+# and localedef.
+#
+# The dialog runs in the language of the user's interface, which Wine takes from LANG:
+# Japanese under ja_JP.UTF-8, English under C.UTF-8, en_US.UTF-8 and de_DE.UTF-8. Locales the
+# system lacks are built with localedef into a private LOCPATH.
+#
+# Checks, in the languages named: every window text of the dialog as stored (English: no "?"
+# anywhere; C, en_US, de_DE, ja_JP); each access key moves the focus to its control and
+# toggles a check box (English, Japanese); the first run creates the 26 values and OK (Enter)
+# exits 1 and writes them all (Japanese, English); Esc exits 0 and writes nothing (both); a
+# typed speed survives OK, also when the box shows it grouped ("1,500"); 30,000 shows whole in
+# the speed box at 96 and 144 dpi (both); help without TOVARIN.HLP: the help window opens and
+# Esc closes it, F1 shows the speed box's popup and Esc closes it, and no help engine process
+# runs afterwards (both); with a TOVARIN.HLP beside the program, Help starts Wine's help
+# engine, and none is left once the dialog has closed. Screenshots of both dialogs, the about
+# boxes and the help window at 96 and 144 dpi.
+set -u
+
+scr=${1:?usage: dialog_e2e.sh PATH/TO/TOVARIN.SCR [OUTPUT_DIR]}
+: "${WINEPREFIX:?WINEPREFIX must name the test prefix}" "${DISPLAY:?DISPLAY must name the Xvfb}"
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/win32/wine/common.sh
+source "$here/common.sh"
+helper=$(dirname "$scr")/wine_helper.exe
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tovarin-dialog.XXXXXX")
+out=${2:-$work}
+mkdir -p "$out"
+key='HKCU\Software\Kelvo\Tovarin'
+ja_caption='Tovarinの設定'
+en_caption='Tovarin Settings'
+caption=
+passed=0
+failed=0
+dialog_pid=
+dpi=96
+
+pass() {
+  echo "PASS  $*"
+  passed=$((passed + 1))
+}
+fail() {
+  echo "FAIL  $*"
+  failed=$((failed + 1))
+}
+expect_code() {  # expect_code WHAT WANTED
+  if [[ $code == "$2" ]]; then pass "$1: exit code $2"; else fail "$1: exit code $code, not $2"; fi
+}
+
+# Screen resolution of Wine, in dots per inch; the wineserver restarts to take it.
+set_dpi() {
+  local path
+  for path in 'HKCU\Control Panel\Desktop' \
+    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    wine reg add "$path" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  done
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  wineserver -p >/dev/null 2>&1 </dev/null
+  dpi=$1
+}
+
+cleanup() {
+  if [[ -n $dialog_pid ]] && kill -0 "$dialog_pid" 2>/dev/null; then
+    kill "$dialog_pid" 2>/dev/null
+    wait "$dialog_pid" 2>/dev/null
+  fi
+  xdotool keyup Return Escape F1 alt 2>/dev/null
+  [[ $dpi == 96 ]] || set_dpi 96
+  rm -rf "$work/locale"
+  [[ $out == "$work" ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# use_locale NAME: the environment of the next runs (lang_env) for locale NAME, built with
+# localedef when the system has none; sets `caption` to the dialog's caption in its language.
+use_locale() {
+  local name=$1
+  if [[ $name == C.UTF-8 ]] || ! LANG=$name locale 2>&1 | grep -q 'Cannot'; then
+    lang_env=(LANG="$name")
+  else
+    mkdir -p "$work/locale"
+    if [[ ! -d $work/locale/$name ]] &&
+      ! localedef -i "${name%%.*}" -f UTF-8 "$work/locale/$name" >/dev/null 2>&1; then
+      echo "dialog_e2e: cannot build the $name locale (localedef)" >&2
+      exit 2
+    fi
+    lang_env=(LOCPATH="$work/locale" LANG="$name")
+  fi
+  locale_name=$name
+  if [[ $name == ja_* ]]; then caption=$ja_caption; else caption=$en_caption; fi
+}
+
+# The defaults of the 26 values, in stored order.
+expected_defaults() {
+  cat <<'EOF'
+Speed 120
+Girls 4
+ColorMode 0
+ImageSize 0
+ActionSmile 1
+ActionSlip 1
+ActionWind 1
+ColorSkirtR 0
+ColorSkirtG 0
+ColorSkirtB 255
+UserColor0 16777215
+UserColor1 16777215
+UserColor2 16777215
+UserColor3 16777215
+UserColor4 8421504
+UserColor5 12615808
+UserColor6 16744576
+UserColor7 7314291
+UserColor8 7970700
+UserColor9 8496464
+UserColor10 4639431
+UserColor11 9699327
+UserColor12 7767208
+UserColor13 6718145
+UserColor14 12620506
+UserColor15 15188220
+EOF
+}
+
+# Every value of the key as "NAME DECIMAL", REG_DWORD only, in the defaults' order; a value
+# of another type shows as "NAME TYPE".
+stored_values() {
+  local -A type data
+  local name kind value
+  while read -r name kind value; do
+    [[ -n $kind ]] || continue
+    type[$name]=$kind
+    data[$name]=$value
+  done < <(wine reg query "$key" 2>/dev/null | tr -d '\r')
+  while read -r name _; do
+    [[ -n ${type[$name]:-} ]] || continue
+    if [[ ${type[$name]} == REG_DWORD ]]; then
+      echo "$name $((data[$name]))"
+    else
+      echo "$name ${type[$name]}"
+    fi
+  done < <(expected_defaults)
+}
+
+with_value() {  # with_value NAME VALUE: the defaults with one value replaced
+  expected_defaults | awk -v n="$1" -v v="$2" '$1 == n { $2 = v } { print }'
+}
+
+dialog_shown() { [[ $(window_count "$caption") -ge 1 ]]; }
+dialog_focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$dialog_window" ]]; }
+dialog_gone() { ! kill -0 "$dialog_pid" 2>/dev/null; }
+
+# The open settings dialog as wine_helper describes it.
+describe() { wine "$helper" dialog 114 2>/dev/null | tr -d '\r'; }
+# "ID TEXT" for each label, check box and button with a text, in the dialog's order.
+control_texts() {
+  describe | sed -n 's/^control \([-0-9]*\) \(Static\|Button\) [-0-9]* [01] \(..*\)$/\1 \3/p'
+}
+focused_control() { describe | awk '$1 == "control" && $5 == 1 { print $2 }'; }
+# The check states of 109 to 113, as "0 1 1 ...".
+check_states() {
+  describe | awk '$1 == "control" && $2 >= 109 && $2 <= 113 { printf "%s%s", sep, $4; sep = " " }'
+}
+# Counts the top-level windows of CLASS that are visible.
+visible_windows() { wine "$helper" windows "$1" 2>/dev/null | tr -d '\r' | grep -c '^window 1 '; }
+popup_shown() { [[ $(visible_windows TovarinHelpPopup) -ge 1 ]]; }
+popup_gone() { [[ $(visible_windows TovarinHelpPopup) -eq 0 ]]; }
+help_shown() { [[ $(visible_windows TovarinHelp) -ge 1 ]]; }
+help_gone() { [[ $(visible_windows TovarinHelp) -eq 0 ]]; }
+# Help engine processes of this Wine prefix (other prefixes may run their own).
+help_engines() {
+  local pid count=0
+  for pid in $(pgrep -f -i 'winhlp32|winhelp'); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+      count=$((count + 1))
+  done
+  echo "$count"
+}
+
+# Starts the configuration dialog and waits for it; 1 if it does not show.
+open_dialog() {
+  env "${lang_env[@]}" wine "$scr" /c >"$work/wine.log" 2>&1 &
+  dialog_pid=$!
+  if ! wait_for 30 dialog_shown; then
+    fail "$1: no window titled \"$caption\""
+    return 1
+  fi
+  # Keys reach the dialog once Wine has given its window the X input focus, a moment after
+  # it maps.
+  dialog_window=$(xdotool search --onlyvisible --name "^$caption\$" | head -1)
+  if ! wait_for 10 dialog_focused; then
+    fail "$1: the dialog did not get the keyboard focus"
+    return 1
+  fi
+  return 0
+}
+
+# Presses KEY and waits for the process; sets `code` to its exit code.
+close_with() {
+  xdotool key "$1"
+  if wait_for 20 dialog_gone; then
+    wait "$dialog_pid"
+    code=$?
+  else
+    kill "$dialog_pid" 2>/dev/null
+    wait "$dialog_pid" 2>/dev/null
+    code="no exit within 20 s"
+  fi
+  dialog_pid=
+}
+
+check_values() {  # check_values WHAT EXPECTED
+  local actual
+  actual=$(stored_values)
+  if [[ $actual == "$2" ]]; then
+    pass "$1: stored values"
+  else
+    fail "$1: stored values differ (< expected, > stored)"
+    diff <(echo "$2") <(echo "$actual") | sed 's/^/      /'
+  fi
+}
+
+check_lines() {  # check_lines WHAT EXPECTED ACTUAL
+  if [[ $3 == "$2" ]]; then
+    pass "$1"
+  else
+    fail "$1 (< expected, > shown)"
+    diff <(echo "$2") <(echo "$3") | sed 's/^/      /'
+  fi
+}
+
+en_texts=$(
+  cat <<'EOF'
+102 Walking &speed (ms):
+105 Number of &girls:
+108 Uniform &color:
+109 &Pantyhose
+110 &Large images
+-1 Actions
+111 S&mile
+112 Sl&ip
+113 &Wind
+1 OK
+2 Cancel
+115 &About
+114 &Help
+EOF
+)
+ja_texts=$(
+  cat <<'EOF'
+102 歩く速さ[msec](\x1eS\x1fﾄ)
+105 女子高生の数(\x1eG\x1fｷ)
+108 制服の色(\x1eC\x1fｿ)
+109 Pantyhose(\x1eP\x1fｾ)
+110 Large Image(\x1eL\x1fﾘ)
+-1 Action
+111 微笑む(\x1eM\x1fﾓ)
+112 すべる(\x1eI\x1fﾆ)
+113 風が吹く(\x1eW\x1fﾃ)
+1 OK
+2 Cancel
+115 About
+114 Help
+EOF
+)
+
+# 1. The window texts in each locale: English for every locale but Japanese, as stored.
+for name in C.UTF-8 en_US.UTF-8 de_DE.UTF-8 ja_JP.UTF-8; do
+  use_locale "$name"
+  if open_dialog "$name texts"; then
+    pass "$name: /c shows \"$caption\""
+    shown=$(control_texts)
+    if [[ $caption == "$ja_caption" ]]; then
+      check_lines "$name: the Japanese texts as stored" "$ja_texts" "$shown"
+    else
+      check_lines "$name: the English texts" "$en_texts" "$shown"
+      if describe | grep -q '?'; then
+        fail "$name: a \"?\" in the dialog's texts: $(describe | grep '?' | head -3)"
+      else
+        pass "$name: no \"?\" in the caption, labels, boxes or buttons"
+      fi
+    fi
+    close_with Escape
+    expect_code "$name texts, Esc" 0
+  fi
+done
+
+# 2. First run (Japanese): /c creates the 26 values; Enter is OK: exit 1, every value
+#    written. Then the same in English over a stored key.
+wine reg delete "$key" /f >/dev/null 2>&1
+for name in ja_JP.UTF-8 en_US.UTF-8; do
+  use_locale "$name"
+  if open_dialog "$name OK"; then
+    import -window root "$out/dialog-$name.png"
+    check_values "$name, dialog open" "$(expected_defaults)"
+    # OK must write every value again: disturb one while the dialog is open.
+    wine reg add "$key" /v ColorMode /t REG_DWORD /d 7 /f >/dev/null
+    close_with Return
+    expect_code "$name, Enter" 1
+    check_values "$name, after OK" "$(expected_defaults)"
+  fi
+done
+
+# 3. Access keys in both languages: each lands on its control, and on a check box toggles
+#    it. Esc then exits 0 and writes nothing, toggles and all.
+access_keys() {
+  local letter want toggles before after bad=0 ids=(101 104 107 109 110 111 112 113)
+  local letters=(s g c p l m i w) i
+  wine reg add "$key" /v Speed /t REG_DWORD /d 444 /f >/dev/null
+  open_dialog "$locale_name access keys" || return
+  for i in "${!letters[@]}"; do
+    letter=${letters[$i]}
+    want=${ids[$i]}
+    before=$(check_states)
+    xdotool key "alt+$letter"
+    sleep 0.2
+    after=$(check_states)
+    toggles=$([[ $want -ge 109 ]] && echo 1 || echo 0)
+    if [[ $(focused_control) != "$want" ]]; then
+      note_fail+=" Alt+$letter: focus on $(focused_control), not $want;"
+      bad=1
+    fi
+    if [[ $toggles == 1 && $before == "$after" ]] || [[ $toggles == 0 && $before != "$after" ]]; then
+      note_fail+=" Alt+$letter: check boxes $before -> $after;"
+      bad=1
+    fi
+  done
+  if ((bad == 0)); then
+    pass "$locale_name: Alt+S G C P L M I W each reach their control (the check boxes toggle)"
+  else
+    fail "$locale_name: access keys:$note_fail"
+  fi
+  close_with Escape
+  expect_code "$locale_name access keys, Esc" 0
+  check_values "$locale_name access keys, Esc" "$(with_value Speed 444)"
+}
+for name in ja_JP.UTF-8 en_US.UTF-8; do
+  use_locale "$name"
+  note_fail=
+  access_keys
+done
+
+# 4. A typed speed of 1500 survives OK (English); reopened, the box shows it as its up-down
+#    control writes it, grouped ("1,500"), and OK keeps 1500 (Japanese). The focus starts in
+#    the speed box with its text selected, so typing replaces it.
+use_locale en_US.UTF-8
+if open_dialog "typed speed"; then
+  xdotool type --delay 20 1500
+  close_with Return
+  expect_code "typed speed 1500, Enter" 1
+  check_values "typed speed 1500" "$(with_value Speed 1500)"
+fi
+use_locale ja_JP.UTF-8
+if open_dialog "grouped speed"; then
+  import -window root "$out/dialog-1500.png"
+  close_with Return
+  expect_code "grouped speed 1500, Enter" 1
+  check_values "grouped speed 1500" "$(with_value Speed 1500)"
+fi
+
+# 5. Help without TOVARIN.HLP, in both languages: F1 in the speed box shows its popup, Esc
+#    closes the popup and leaves the dialog; Help opens the help window, Esc closes it; no
+#    help engine runs at any time.
+help_route() {
+  local shown
+  open_dialog "$locale_name help" || return
+  xdotool key F1
+  if wait_for 5 popup_shown; then
+    shown=$(wine "$helper" windows TovarinHelpPopup | tr -d '\r' | sed -n 's/^window 1 //p')
+    pass "$locale_name: F1 in the speed box shows a popup: ${shown:0:60}..."
+  else
+    fail "$locale_name: F1 in the speed box shows no popup"
+  fi
+  import -window root "$out/popup-$locale_name.png"
+  xdotool key Escape
+  if wait_for 5 popup_gone && sleep 0.3 && dialog_shown; then
+    pass "$locale_name: Esc closes the popup and leaves the dialog open"
+  else
+    fail "$locale_name: after Esc: $(visible_windows TovarinHelpPopup) popup(s), dialog $(dialog_shown && echo open || echo gone)"
+  fi
+  wine "$helper" click 114 114
+  if wait_for 5 help_shown; then
+    pass "$locale_name: Help opens the help window \"$(wine "$helper" windows TovarinHelp | tr -d '\r' | sed -n 's/^window 1 //p')\""
+  else
+    fail "$locale_name: Help opens no help window"
+  fi
+  import -window root "$out/help-$locale_name.png"
+  xdotool key Escape
+  if wait_for 5 help_gone && sleep 0.3 && dialog_shown; then
+    pass "$locale_name: Esc closes the help window and leaves the dialog open"
+  else
+    fail "$locale_name: after Esc: $(visible_windows TovarinHelp) help window(s)"
+  fi
+  close_with Escape
+  expect_code "$locale_name help, Esc" 0
+  sleep 0.5
+  if [[ $(help_engines) -eq 0 ]]; then
+    pass "$locale_name: no help engine process ran or is left"
+  else
+    fail "$locale_name: $(help_engines) help engine process(es) running"
+  fi
+}
+if [[ -e $(dirname "$scr")/TOVARIN.HLP ]]; then
+  fail "a TOVARIN.HLP lies beside TOVARIN.SCR: the help checks need none"
+else
+  for name in ja_JP.UTF-8 en_US.UTF-8; do
+    use_locale "$name"
+    help_route
+  done
+fi
+
+# 6. 30,000 shows whole in the speed box at 96 and 144 dpi, in both languages, with the
+#    caret after it; screenshots of the dialog, the about box and the help window.
+speed_box() {
+  local line
+  open_dialog "$locale_name at $dpi dpi" || return
+  line=$(describe | grep '^control 101 ')
+  # box 101 FIRST LAST LEFT RIGHT: unscrolled, and the last digit starts inside the box.
+  read -r _ _ first last left right < <(describe | grep '^box 101 ')
+  if [[ ${line##* } == 30?000 && $first -ge $left && $last -lt $right ]]; then
+    pass "$locale_name at $dpi dpi: \"${line##* }\" shows whole (first digit at $first, last at $last, room $left..$right)"
+  else
+    fail "$locale_name at $dpi dpi: \"${line##* }\", first digit at $first, last at $last, room $left..$right"
+  fi
+  import -window root "$out/dialog-$locale_name-$dpi.png"
+  wine "$helper" click 114 115
+  sleep 1
+  import -window root "$out/about-$locale_name-$dpi.png"
+  xdotool key Return
+  sleep 0.5
+  wine "$helper" click 114 114
+  sleep 1
+  import -window root "$out/help-$locale_name-$dpi.png"
+  xdotool key Escape
+  sleep 0.3
+  close_with Escape
+  expect_code "$locale_name at $dpi dpi, Esc" 0
+}
+wine reg add "$key" /v Speed /t REG_DWORD /d 30000 /f >/dev/null
+for resolution in 96 144; do
+  [[ $resolution == "$dpi" ]] || set_dpi "$resolution"
+  for name in ja_JP.UTF-8 en_US.UTF-8; do
+    use_locale "$name"
+    speed_box
+  done
+done
+set_dpi 96
+
+# 7. With a TOVARIN.HLP beside the program (not where the engine looks), Help goes to Wine's
+#    help engine with the file's path. This file is no help file: the engine says so in a box
+#    of its own and holds the dialog's call until the box is closed. Cancel then ends the
+#    dialog, which tells the engine it is no longer needed: no engine process is left.
+engine_route() {
+  local copy=$work/engine
+  mkdir -p "$copy"
+  cp "$scr" "$helper" "$copy/"
+  printf 'not a help file\n' >"$copy/TOVARIN.HLP"
+  use_locale en_US.UTF-8
+  (cd "$work" && env "${lang_env[@]}" wine "$copy/TOVARIN.SCR" /c >"$work/wine.log" 2>&1) &
+  dialog_pid=$!
+  if ! wait_for 30 dialog_shown; then
+    fail "help engine: no dialog"
+    return
+  fi
+  wine "$helper" click 114 114
+  if wait_for 10 test_engine_running; then
+    pass "help engine: Help with TOVARIN.HLP beside the program starts the help engine"
+  else
+    fail "help engine: Help with TOVARIN.HLP beside the program starts no help engine"
+  fi
+  wine "$helper" click 114 2
+  local box
+  if wait_for 10 engine_box_shown; then
+    box=$(xdotool search --onlyvisible --name '^ERROR$' | head -1)
+    xdotool windowactivate "$box" 2>/dev/null
+    sleep 0.3
+    xdotool key Return
+  fi
+  if wait_for 20 dialog_gone; then
+    wait "$dialog_pid"
+    code=$?
+  else
+    kill "$dialog_pid" 2>/dev/null
+    code="no exit within 20 s"
+  fi
+  dialog_pid=
+  expect_code "help engine, Cancel" 0
+  if wait_for 10 test_engine_gone; then
+    pass "help engine: no help engine process is left after the dialog"
+  else
+    fail "help engine: $(help_engines) help engine process(es) left running"
+  fi
+}
+test_engine_running() { [[ $(help_engines) -ge 1 ]]; }
+test_engine_gone() { [[ $(help_engines) -eq 0 ]]; }
+engine_box_shown() { [[ $(window_count ERROR) -ge 1 ]]; }
+engine_route
+
+echo "screenshots: $out"
+echo "$passed passed, $failed failed"
+((failed == 0))

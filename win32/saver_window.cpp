@@ -1,0 +1,128 @@
+// ScreenSaverProc: the saver window's life. WM_CREATE loads and lays out everything the
+// animation needs and starts the timer, each WM_TIMER is one tick of the current mode,
+// WM_ERASEBKGND paints black, and WM_DESTROY releases the palette and the timer.
+#include "win32/saver_window.h"
+
+#include <ctime>
+
+#include "win32/gdi_canvas.h"
+#include "win32/registry_store.h"
+#include "win32/scrnsave/host.h"
+
+namespace tovarin {
+namespace {
+
+SaverState SaverStateOfProcess;
+HPALETTE SaverPalette = nullptr;
+UINT_PTR SaverTimer = 0;
+PreviewIconHandles PreviewIcons{};
+
+Rect ClientRect(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  return {client.left, client.top, client.right, client.bottom};
+}
+
+void CreateSaver(HWND hwnd) {
+  SaverState& state = SaverStateOfProcess;
+  RegistrySettingsStore store;
+  ReadSettings(state.settings, store);
+  LoadMotionTables(state.tables);
+  PreviewIcons = LoadPreviewIcons();
+  LoadFrameSet(state.frames);
+  SaverPalette = CreateSaverPalette(RecolorSharedColorTable(state.frames, state.settings));
+  SeedRandom(state.random, static_cast<std::int64_t>(std::time(nullptr)));
+  if (fChildPreview) {
+    // The preview is one square in the middle of its window, whatever the monitors.
+    LayOutSaver(state, true, ClientRect(hwnd));
+  } else {
+    // One field per monitor; with one monitor, or none reported, the single field.
+    const Rect client = ClientRect(hwnd);
+    LayOutSaver(state, false, client,
+                SaverWindowMonitors(ClientMonitors(hwnd, SaverEnumMonitors()), client));
+  }
+  // The period goes to the system as stored; it bounds it to its own limits.
+  SaverTimer = SaverSetTimer(hwnd, kSaverTimerId, state.settings.Speed, nullptr);
+}
+
+void Tick(HWND hwnd) {
+  SaverState& state = SaverStateOfProcess;
+  GdiCanvas canvas(hwnd, state.frames, SaverPalette, PreviewIcons);
+  if (fChildPreview) {
+    TickPreview(state, canvas);
+  } else {
+    TickWalkers(state, canvas);
+  }
+}
+
+void DestroySaver(HWND hwnd) {
+  DeleteObject(SaverPalette);
+  SaverPalette = nullptr;
+  if (SaverTimer != 0) SaverKillTimer(hwnd, kSaverTimerId);
+}
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoA(monitor, &info)) {
+    reinterpret_cast<std::vector<SystemMonitor>*>(list)->push_back(
+        {info.rcMonitor, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+SetTimerCall SaverSetTimer = &SetTimer;
+KillTimerCall SaverKillTimer = &KillTimer;
+EnumMonitorsCall SaverEnumMonitors = &EnumSystemMonitors;
+
+std::vector<SystemMonitor> EnumSystemMonitors() {
+  std::vector<SystemMonitor> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
+}
+
+std::vector<DisplayMonitor> ClientMonitors(HWND hwnd, const std::vector<SystemMonitor>& monitors) {
+  POINT origin{0, 0};  // the client area's top-left corner in virtual-screen coordinates
+  ClientToScreen(hwnd, &origin);
+  std::vector<DisplayMonitor> client;
+  client.reserve(monitors.size());
+  for (const SystemMonitor& monitor : monitors) {
+    client.push_back({{monitor.rect.left - origin.x, monitor.rect.top - origin.y,
+                       monitor.rect.right - origin.x, monitor.rect.bottom - origin.y},
+                      monitor.primary});
+  }
+  return client;
+}
+
+SaverState& SaverProcessState() { return SaverStateOfProcess; }
+HPALETTE SaverPaletteHandle() { return SaverPalette; }
+UINT_PTR SaverTimerValue() { return SaverTimer; }
+
+}  // namespace tovarin
+
+LRESULT WINAPI ScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      tovarin::CreateSaver(hwnd);
+      break;
+    case WM_TIMER:
+      // The window runs no other timer: whatever the id, this is one animation tick.
+      tovarin::Tick(hwnd);
+      break;
+    case WM_ERASEBKGND: {
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client,
+               static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      return 0;
+    }
+    case WM_DESTROY:
+      tovarin::DestroySaver(hwnd);
+      break;
+    default:
+      break;
+  }
+  return DefScreenSaverProc(hwnd, message, wParam, lParam);
+}

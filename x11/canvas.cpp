@@ -1,0 +1,321 @@
+#include "x11/canvas.h"
+
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace tovarin {
+namespace {
+
+// Set by the error handler below while a shared-memory attach is being tried.
+bool attachFailed = false;
+
+int NoteAttachError(Display*, XErrorEvent*) {
+  attachFailed = true;
+  return 0;
+}
+
+// An 8-bit component scaled into the bits of `mask`.
+unsigned long ToMask(std::uint32_t component, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const unsigned long top = mask >> shift;
+  return ((component * top + 127) / 255) << shift;
+}
+
+}  // namespace
+
+X11PixelFormat::X11PixelFormat(Display* display, Visual* visual, Colormap colormap)
+    : display_(display),
+      visual_(visual),
+      colormap_(colormap),
+      computed_(visual->c_class == TrueColor || visual->c_class == DirectColor) {}
+
+unsigned long X11PixelFormat::Pixel(std::uint32_t rgb) {
+  const std::uint32_t red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+  if (computed_) {
+    return ToMask(red, visual_->red_mask) | ToMask(green, visual_->green_mask) |
+           ToMask(blue, visual_->blue_mask);
+  }
+  if (const auto known = allocated_.find(rgb); known != allocated_.end()) return known->second;
+  XColor color{};
+  color.red = static_cast<unsigned short>(red * 257);
+  color.green = static_cast<unsigned short>(green * 257);
+  color.blue = static_cast<unsigned short>(blue * 257);
+  color.flags = DoRed | DoGreen | DoBlue;
+  unsigned long pixel = 0;
+  if (XAllocColor(display_, colormap_, &color) != 0) {
+    pixel = color.pixel;
+  } else {
+    pixel = (red + green + blue) / 3 >= 128 ? WhitePixel(display_, DefaultScreen(display_))
+                                            : BlackPixel(display_, DefaultScreen(display_));
+  }
+  allocated_[rgb] = pixel;
+  return pixel;
+}
+
+X11ImageSheet::X11ImageSheet(Display* display, Visual* visual, int depth, int width, int height,
+                             int count, bool useShm)
+    : display_(display), width_(width), height_(height) {
+  const auto rows = static_cast<unsigned>(height * count);
+  if (useShm && XShmQueryExtension(display)) {
+    image_ = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                             &segment_, static_cast<unsigned>(width), rows);
+    if (image_ != nullptr) {
+      // A stop signal during start-up ends the process at once; it must not come between
+      // making the segment and marking it for removal, or the segment would outlive us.
+      sigset_t stops, previousMask;
+      sigemptyset(&stops);
+      sigaddset(&stops, SIGTERM);
+      sigaddset(&stops, SIGINT);
+      pthread_sigmask(SIG_BLOCK, &stops, &previousMask);
+      segment_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * rows,
+                              IPC_CREAT | 0600);
+      void* address =
+          segment_.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(segment_.shmid, nullptr, 0);
+      if (address != reinterpret_cast<void*>(-1)) {
+        segment_.shmaddr = image_->data = static_cast<char*>(address);
+        segment_.readOnly = True;  // the server only ever reads the pictures
+        XSync(display, False);
+        attachFailed = false;
+        const auto previous = XSetErrorHandler(NoteAttachError);
+        const Status status = XShmAttach(display, &segment_);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        shared_ = status != 0 && !attachFailed;
+        if (!shared_) {
+          shmdt(address);
+          image_->data = nullptr;
+        }
+      }
+      // Marked for removal at once, attached or not: the segment goes away with the last
+      // detach, also when the saver is killed.
+      if (segment_.shmid >= 0) shmctl(segment_.shmid, IPC_RMID, nullptr);
+      pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+      if (!shared_) {
+        XDestroyImage(image_);
+        image_ = nullptr;
+      }
+    }
+  }
+  if (image_ == nullptr) {
+    image_ = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                          static_cast<unsigned>(width), rows, 32, 0);
+    if (image_ != nullptr) {
+      image_->data = static_cast<char*>(
+          std::calloc(static_cast<std::size_t>(image_->bytes_per_line) * rows, 1));
+      if (image_->data == nullptr) {
+        XDestroyImage(image_);
+        image_ = nullptr;
+      }
+    }
+    // An InputOnly window has no depth to make pictures in.
+    if (image_ == nullptr) {
+      throw std::runtime_error("cannot make " + std::to_string(width) + "x" + std::to_string(rows) +
+                               " pictures of depth " + std::to_string(depth) + " for the window");
+    }
+  }
+  const int probe = 1;
+  const bool littleEndian = *reinterpret_cast<const char*>(&probe) == 1;
+  fastPixels_ = image_->bits_per_pixel == 32 && (image_->byte_order == LSBFirst) == littleEndian;
+}
+
+X11ImageSheet::~X11ImageSheet() {
+  if (shared_) {
+    XShmDetach(display_, &segment_);
+    XSync(display_, False);
+    shmdt(segment_.shmaddr);
+    image_->data = nullptr;
+  }
+  XDestroyImage(image_);
+}
+
+void X11ImageSheet::Set(int index, int x, int y, unsigned long pixel) {
+  const int row = index * height_ + y;
+  if (fastPixels_) {
+    const auto value = static_cast<std::uint32_t>(pixel);
+    std::memcpy(image_->data + static_cast<std::ptrdiff_t>(row) * image_->bytes_per_line + x * 4,
+                &value, 4);
+  } else {
+    XPutPixel(image_, x, row, pixel);
+  }
+}
+
+void X11ImageSheet::Put(Drawable drawable, GC gc, int index, int x, int y) {
+  const int top = index * height_;
+  const auto width = static_cast<unsigned>(width_), height = static_cast<unsigned>(height_);
+  if (shared_) {
+    XShmPutImage(display_, drawable, gc, image_, 0, top, x, y, width, height, False);
+  } else {
+    XPutImage(display_, drawable, gc, image_, 0, top, x, y, width, height);
+  }
+}
+
+X11Canvas::X11Canvas(Display* display, Window window, const XWindowAttributes& attributes,
+                     const FrameSet& frames, const PreviewIconImages& icons, std::int32_t scale,
+                     std::int32_t iconSize, bool allowShm)
+    : display_(display), window_(window) {
+  X11PixelFormat format(display, attributes.visual, attributes.colormap);
+
+  // The frames through the shared colour table, each source pixel repeated `scale` times
+  // in both directions; the source rows are stored bottom first, two pixels a byte.
+  std::array<unsigned long, kColorTableSize> colors;
+  for (int i = 0; i < kColorTableSize; ++i) {
+    const Rgb rgb = SharedColor(frames, i);
+    colors[i] =
+        format.Pixel((std::uint32_t{rgb.red} << 16) | (std::uint32_t{rgb.green} << 8) | rgb.blue);
+  }
+  const SpriteFrame& first = frames.FrameTable[0];
+  const std::int32_t width = first.width * scale, height = first.height * scale;
+  frames_ = std::make_unique<X11ImageSheet>(display, attributes.visual, attributes.depth, width,
+                                            height, kFrameCount, allowShm);
+  for (int f = 0; f < kFrameCount; ++f) {
+    const SpriteFrame& source = frames.FrameTable[f];
+    const std::int32_t stride = ((first.width * 4 + 31) / 32) * 4;
+    for (std::int32_t y = 0; y < height; ++y) {
+      const std::uint8_t* row = source.pixels + (first.height - 1 - y / scale) * stride;
+      for (std::int32_t x = 0; x < width; ++x) {
+        const std::int32_t column = x / scale;
+        const std::uint8_t byte = row[column / 2];
+        frames_->Set(f, x, y, colors[column % 2 == 0 ? byte >> 4 : byte & 0x0F]);
+      }
+    }
+  }
+
+  // Each preview square: black, then the icon through its mask (keep what is under the
+  // transparent pixels, clear the rest, then add the colour), scaled by whole pixels.
+  icons_ = std::make_unique<X11ImageSheet>(display, attributes.visual, attributes.depth, iconSize,
+                                           iconSize, kPreviewIconCount, allowShm);
+  for (int i = 0; i < kPreviewIconCount; ++i) {
+    const IconImage& image = icons[i];
+    for (std::int32_t y = 0; y < iconSize; ++y) {
+      for (std::int32_t x = 0; x < iconSize; ++x) {
+        std::uint32_t rgb = 0;
+        if (image.size > 0) {
+          const std::size_t at = static_cast<std::size_t>(y * image.size / iconSize) * image.size +
+                                 static_cast<std::size_t>(x * image.size / iconSize);
+          rgb = (image.mask[at] ? rgb : 0) ^ image.color[at];
+        }
+        icons_->Set(i, x, y, format.Pixel(rgb));
+      }
+    }
+  }
+
+  // Last, so that nothing is left to free when making the pictures throws.
+  XGCValues values{};
+  values.foreground = format.Pixel(0);
+  values.graphics_exposures = False;
+  gc_ = XCreateGC(display, window, GCForeground | GCGraphicsExposures, &values);
+}
+
+X11Canvas::~X11Canvas() {
+  frames_.reset();
+  icons_.reset();
+  XFreeGC(display_, gc_);
+}
+
+void X11Canvas::FillBlack(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  XFillRectangle(display_, window_, gc_, x, y, static_cast<unsigned>(width),
+                 static_cast<unsigned>(height));
+}
+
+void X11Canvas::BeginMonitor(std::uint32_t, const Rect& monitor) {
+  XRectangle clip{};
+  if (monitor.left < monitor.right && monitor.top < monitor.bottom) {
+    clip = {static_cast<short>(monitor.left), static_cast<short>(monitor.top),
+            static_cast<unsigned short>(monitor.right - monitor.left),
+            static_cast<unsigned short>(monitor.bottom - monitor.top)};
+  }
+  XSetClipRectangles(display_, gc_, 0, 0, &clip, 1, Unsorted);
+  clipped_ = true;
+}
+
+void X11Canvas::EndWalkerTick() {
+  if (!clipped_) return;
+  XSetClipMask(display_, gc_, None);
+  clipped_ = false;
+}
+
+void X11Canvas::EraseStrip(const Rect& strip) {
+  FillBlack(strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top);
+}
+
+void X11Canvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t,
+                          std::int32_t) {
+  frames_->Put(window_, gc_, frame, x, y);
+  ++draws_;
+}
+
+void X11Canvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y, std::int32_t) {
+  icons_->Put(window_, gc_, icon, x, y);
+  ++draws_;
+}
+
+X11FpsOverlay::X11FpsOverlay(Display* display, Window window, const XWindowAttributes& attributes)
+    : display_(display), window_(window) {
+  // The bold Courier XScreenSaver's hacks use, else the one font every server has.
+  for (const char* name : {"-*-courier-bold-r-normal-*-*-140-*-*-m-*-*-*", "fixed"}) {
+    font_ = XLoadQueryFont(display, name);
+    if (font_ != nullptr) break;
+  }
+  if (font_ == nullptr) return;
+  X11PixelFormat format(display, attributes.visual, attributes.colormap);
+  white_ = format.Pixel(0xFFFFFF);
+  black_ = format.Pixel(0);
+  XGCValues values{};
+  values.font = font_->fid;
+  values.graphics_exposures = False;
+  gc_ = XCreateGC(display, window, GCFont | GCGraphicsExposures, &values);
+  // Wide enough for the longest figures, so that the box never changes its size.
+  const char widest[] = "Load: 100.0%";
+  constexpr std::int32_t pad = 4;
+  width_ = XTextWidth(font_, widest, static_cast<int>(sizeof widest - 1)) + 2 * pad;
+  height_ = 2 * (font_->ascent + font_->descent) + 2 * pad;
+}
+
+X11FpsOverlay::~X11FpsOverlay() {
+  if (gc_ != nullptr) XFreeGC(display_, gc_);
+  if (font_ != nullptr) XFreeFont(display_, font_);
+}
+
+void X11FpsOverlay::Restart(std::int64_t nowNs, std::int64_t cpuNs) {
+  sinceNs_ = nowNs;
+  sinceCpuNs_ = cpuNs;
+  frames_ = 0;
+}
+
+void X11FpsOverlay::Frame(std::int64_t nowNs, std::int64_t cpuNs, std::int32_t windowHeight) {
+  if (font_ == nullptr) return;
+  ++frames_;
+  const std::int64_t elapsed = nowNs - sinceNs_;
+  if (elapsed >= 1000000000) {
+    const double seconds = static_cast<double>(elapsed) / 1e9;
+    const double load =
+        100.0 * static_cast<double>(cpuNs - sinceCpuNs_) / static_cast<double>(elapsed);
+    std::snprintf(lines_[0], sizeof lines_[0], "FPS: %.1f", static_cast<double>(frames_) / seconds);
+    std::snprintf(lines_[1], sizeof lines_[1], "Load: %.1f%%", std::clamp(load, 0.0, 100.0));
+    Restart(nowNs, cpuNs);
+  }
+  const std::int32_t top = windowHeight - height_;
+  XSetForeground(display_, gc_, black_);
+  XFillRectangle(display_, window_, gc_, 0, top, static_cast<unsigned>(width_),
+                 static_cast<unsigned>(height_));
+  XSetForeground(display_, gc_, white_);
+  const std::int32_t line = font_->ascent + font_->descent;
+  for (int i = 0; i < 2; ++i) {
+    XDrawString(display_, window_, gc_, 4, top + 4 + i * line + font_->ascent, lines_[i],
+                static_cast<int>(std::strlen(lines_[i])));
+  }
+}
+
+}  // namespace tovarin
