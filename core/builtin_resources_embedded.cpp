@@ -3,10 +3,13 @@
 // generator writes.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
-#include "builtin_art_data.inc"
 #include "core/builtin_resources.h"
 #include "core/motion_tables.h"
+
+// Generated: the artwork files as byte arrays, after the declarations it needs.
+#include "builtin_art_data.inc"
 
 namespace tovarin {
 namespace {

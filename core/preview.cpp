@@ -51,4 +51,12 @@ void LayOutSaver(SaverState& state, bool preview, const Rect& client,
   }
 }
 
+void TickSaver(SaverState& state, bool preview, Canvas& canvas) {
+  if (preview) {
+    TickPreview(state, canvas);
+  } else {
+    TickWalkers(state, canvas);
+  }
+}
+
 }  // namespace tovarin

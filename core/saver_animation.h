@@ -237,4 +237,7 @@ SaverPaletteEntries LoadSaverAssets(SaverState& state, SettingsStore& store);
 void LayOutSaver(SaverState& state, bool preview, const Rect& client,
                  std::span<const Rect> monitors = {});
 
+// One tick of the mode LayOutSaver laid out: TickPreview in preview, else TickWalkers.
+void TickSaver(SaverState& state, bool preview, Canvas& canvas);
+
 }  // namespace tovarin

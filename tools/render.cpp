@@ -49,11 +49,7 @@ int Render(const std::vector<std::string_view>& args) {
   };
   if (!sequence.empty() && !write(numbered(0))) return 1;
   for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
-    if (options.preview) {
-      TickPreview(state, canvas);
-    } else {
-      TickWalkers(state, canvas);
-    }
+    TickSaver(state, options.preview, canvas);
     if (!sequence.empty() && !write(numbered(tick))) return 1;
   }
   if (!out.empty() && !write(out)) return 1;

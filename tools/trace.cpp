@@ -67,11 +67,7 @@ int Trace(const std::vector<std::string_view>& args) {
   }
   for (std::uint64_t tick = 1; tick <= options.ticks && !std::ferror(stdout); ++tick) {
     std::printf("tick %llu\n", static_cast<unsigned long long>(tick));
-    if (options.preview) {
-      TickPreview(state, canvas);
-    } else {
-      TickWalkers(state, canvas);
-    }
+    TickSaver(state, options.preview, canvas);
   }
   // A trace that did not all reach its output (a full disk, say) is a failure, said in one line.
   errno = 0;

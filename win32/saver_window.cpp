@@ -48,11 +48,7 @@ void CreateSaver(HWND hwnd) {
 void Tick(HWND hwnd) {
   SaverState& state = SaverStateOfProcess;
   GdiCanvas canvas(hwnd, state.frames, SaverPalette, PreviewIcons);
-  if (fChildPreview) {
-    TickPreview(state, canvas);
-  } else {
-    TickWalkers(state, canvas);
-  }
+  TickSaver(state, fChildPreview != FALSE, canvas);
 }
 
 void DestroySaver(HWND hwnd) {

@@ -453,11 +453,7 @@ int Run(HackOptions& options) {
     if (!running) break;
 
     if (ticking && (options.noThrottle || MonotonicNs() >= deadline)) {
-      if (options.preview) {
-        TickPreview(state, canvas);
-      } else {
-        TickWalkers(state, canvas);
-      }
+      TickSaver(state, options.preview, canvas);
       ++ticks;
       if (fps) fps->Frame(MonotonicNs(), ProcessCpuNs(), height);
       if (firstFrameNs == 0) {
