@@ -4,7 +4,7 @@
 #   fuzz (clang, libFuzzer): the walker-field fuzz target for a bounded time
 #   windows-i686, windows-x86_64 (mingw-w64): TOVARIN.SCR for 32- and 64-bit Windows, each with
 #     its tests under Wine in Xvfb (a 32-bit and a 64-bit prefix)
-#   package (release): the Debian package, checked with lintian and unpacked with dpkg -x
+#   package (release, no tests): the Debian package, checked with lintian and unpacked with dpkg -x
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +34,6 @@ cmake --build --preset windows-x86_64 -j "$jobs"
 bash tests/win32/wine/run.sh build/windows-x86_64 build/native
 
 step "Debian package"
-cmake --preset release -B build/package -DTOVARIN_BUILD_TESTS=OFF >/dev/null
-cmake --build build/package -j "$jobs"
+cmake --preset package >/dev/null
+cmake --build --preset package -j "$jobs"
 bash tests/package/package_test.sh build/package
