@@ -39,10 +39,10 @@ void CreateSaver(HWND hwnd) {
     // One field per monitor; with one monitor, or none reported, the single field.
     const Rect client = ClientRect(hwnd);
     LayOutSaver(state, false, client,
-                SaverWindowMonitors(ClientMonitors(hwnd, SaverEnumMonitors()), client));
+                SaverWindowMonitors(ClientMonitors(hwnd, Calls().enumMonitors()), client));
   }
   // The period goes to the system as stored; it bounds it to its own limits.
-  SaverTimer = SaverSetTimer(hwnd, kSaverTimerId, state.settings.Speed, nullptr);
+  SaverTimer = Calls().setTimer(hwnd, kSaverTimerId, state.settings.Speed, nullptr);
 }
 
 void Tick(HWND hwnd) {
@@ -54,30 +54,10 @@ void Tick(HWND hwnd) {
 void DestroySaver(HWND hwnd) {
   DeleteObject(SaverPalette);
   SaverPalette = nullptr;
-  if (SaverTimer != 0) SaverKillTimer(hwnd, kSaverTimerId);
-}
-
-BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  if (GetMonitorInfoA(monitor, &info)) {
-    reinterpret_cast<std::vector<SystemMonitor>*>(list)->push_back(
-        {info.rcMonitor, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
-  }
-  return TRUE;
+  if (SaverTimer != 0) Calls().killTimer(hwnd, kSaverTimerId);
 }
 
 }  // namespace
-
-SetTimerCall SaverSetTimer = &SetTimer;
-KillTimerCall SaverKillTimer = &KillTimer;
-EnumMonitorsCall SaverEnumMonitors = &EnumSystemMonitors;
-
-std::vector<SystemMonitor> EnumSystemMonitors() {
-  std::vector<SystemMonitor> monitors;
-  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
-  return monitors;
-}
 
 std::vector<DisplayMonitor> ClientMonitors(HWND hwnd, const std::vector<SystemMonitor>& monitors) {
   POINT origin{0, 0};  // the client area's top-left corner in virtual-screen coordinates

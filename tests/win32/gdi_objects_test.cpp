@@ -28,13 +28,12 @@ class SaverDrawingTest : public testing::Test {
     RegDeleteTreeA(HKEY_CURRENT_USER, tovarin::kSettingsSubKey);
     SaverProcessState() = tovarin::SaverState{};
     // The test sends the ticks itself.
-    tovarin::SaverSetTimer = NoTimer;
+    tovarin::Calls().setTimer = NoTimer;
   }
   void TearDown() override {
     if (saver_ != nullptr) DestroyWindow(saver_);
     if (parent_ != nullptr) DestroyWindow(parent_);
-    tovarin::SaverSetTimer = &SetTimer;
-    tovarin::SaverEnumMonitors = &tovarin::EnumSystemMonitors;
+    tovarin::Calls() = tovarin::SystemDefaults();
     fChildPreview = FALSE;
     RegDeleteTreeA(HKEY_CURRENT_USER, tovarin::kSettingsSubKey);
   }
@@ -169,7 +168,7 @@ class UnclippedCanvas : public tovarin::SoftwareCanvas {
 
 TEST_F(SaverDrawingTest, EachMonitorShowsItsFieldAsTheReferenceDrawsItAndNoMonitorStaysBlack) {
   Store("Girls", 16);
-  tovarin::SaverEnumMonitors = TwoMonitorsWithAGap;
+  tovarin::Calls().enumMonitors = TwoMonitorsWithAGap;
   HWND hwnd = ShowFullScreen(640, 480);
   ASSERT_NE(hwnd, nullptr);
   tovarin::SaverState reference = SaverProcessState();
@@ -230,7 +229,8 @@ constexpr long long kMemorySlack = 512 * 1024;
 TEST_F(SaverDrawingTest, WalkerTicksHoldNoObjectOrMemory) {
   struct Case {
     DWORD imageSize;
-    tovarin::EnumMonitorsCall monitors;  // the display's own, or two with their clip rectangles
+    decltype(tovarin::SystemCalls::enumMonitors)
+        monitors;  // the display's own, or two with their clip rectangles
   };
   for (const Case c : {Case{0, &tovarin::EnumSystemMonitors}, Case{1, &tovarin::EnumSystemMonitors},
                        Case{0, TwoMonitorsWithAGap}}) {
@@ -241,7 +241,7 @@ TEST_F(SaverDrawingTest, WalkerTicksHoldNoObjectOrMemory) {
     SaverProcessState() = tovarin::SaverState{};
     Store("Girls", 16);
     Store("ImageSize", c.imageSize);
-    tovarin::SaverEnumMonitors = c.monitors;
+    tovarin::Calls().enumMonitors = c.monitors;
     HWND hwnd = ShowFullScreen(640, 480);
     ASSERT_NE(hwnd, nullptr);
     ASSERT_GT(LiveGdiObjects(), 0u);

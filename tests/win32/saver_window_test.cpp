@@ -95,18 +95,16 @@ class SaverWindowTest : public testing::Test {
     SetTimerFails = false;
     DefScreenSaverMessages.clear();
     DefScreenSaverAnswer.reset();
-    tovarin::SaverSetTimer = RecordSetTimer;
-    tovarin::SaverKillTimer = RecordKillTimer;
+    tovarin::Calls().setTimer = RecordSetTimer;
+    tovarin::Calls().killTimer = RecordKillTimer;
     FakeMonitors.clear();
     MonitorQueries = 0;
-    tovarin::SaverEnumMonitors = EnumFakeMonitors;
+    tovarin::Calls().enumMonitors = EnumFakeMonitors;
   }
   void TearDown() override {
     if (saver_ != nullptr) DestroyWindow(saver_);
     if (parent_ != nullptr) DestroyWindow(parent_);
-    tovarin::SaverSetTimer = &SetTimer;
-    tovarin::SaverKillTimer = &KillTimer;
-    tovarin::SaverEnumMonitors = &tovarin::EnumSystemMonitors;
+    tovarin::Calls() = tovarin::SystemDefaults();
     fChildPreview = FALSE;
     RegDeleteTreeA(HKEY_CURRENT_USER, tovarin::kSettingsSubKey);
   }
