@@ -1,0 +1,191 @@
+#include "wayland/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "core/settings.h"
+#include "posix/options.h"
+
+namespace tovarin {
+namespace {
+
+// "-name" or "--name" as "name"; nothing for text that is not an option.
+std::optional<std::string_view> OptionName(std::string_view arg) {
+  if (arg.size() < 2 || arg[0] != '-') return std::nullopt;
+  arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+  if (arg.empty() || arg[0] == '-') return std::nullopt;
+  return arg;
+}
+
+std::uint32_t NumberValue(std::string_view option, std::string_view text, std::uint64_t low,
+                          std::uint64_t high) {
+  const std::optional<std::uint64_t> value = ParseDecimal(text);
+  if (!value) {
+    throw UsageError{"--" + std::string(option) + " needs a number, not '" + ShowArgument(text) +
+                     "'"};
+  }
+  if (*value < low || *value > high) {
+    throw UsageError{"--" + std::string(option) + " must be " + std::to_string(low) + " to " +
+                     std::to_string(high) + ", not " + ShowArgument(text)};
+  }
+  return static_cast<std::uint32_t>(*value);
+}
+
+const SettingOption* FindSettingOption(std::string_view name) {
+  for (const SettingOption& option : kSettingOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// `words` as lines of at most 79 columns, each beginning with `indent`.
+std::string Wrapped(std::string_view words, std::string_view indent) {
+  constexpr std::size_t kColumns = 79;
+  std::string text, line(indent);
+  std::size_t at = 0;
+  while (at < words.size()) {
+    std::size_t end = words.find(' ', at);
+    if (end == std::string_view::npos) end = words.size();
+    const std::string_view word = words.substr(at, end - at);
+    if (line.size() > indent.size() && line.size() + 1 + word.size() > kColumns) {
+      text += line + "\n";
+      line = indent;
+    }
+    if (line.size() > indent.size()) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  return text + line + "\n";
+}
+
+}  // namespace
+
+WaylandOptions ParseWaylandOptions(const std::vector<std::string_view>& args) {
+  WaylandOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const std::optional<std::string_view> name = OptionName(arg);
+    if (!name) throw UsageError{"unexpected argument '" + ShowArgument(arg) + "'"};
+    const auto value = [&]() -> std::string_view {
+      if (i + 1 == args.size()) throw UsageError{ShowArgument(arg) + " needs a value"};
+      return args[++i];
+    };
+
+    if (*name == "full-screen") {
+      options.mode = WaylandMode::kFullScreen;
+    } else if (*name == "window") {
+      options.mode = WaylandMode::kWindow;
+    } else if (*name == "background") {
+      options.mode = WaylandMode::kBackground;
+    } else if (*name == "overlay") {
+      options.mode = WaylandMode::kOverlay;
+    } else if (*name == "seed") {
+      options.seed = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
+    } else if (*name == "ticks") {
+      options.ticks = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
+    } else if (*name == "no-throttle") {
+      options.noThrottle = true;
+    } else if (*name == "help" || *name == "h") {
+      options.help = true;
+    } else if (*name == "version") {
+      options.version = true;
+    } else if (const SettingOption* option = FindSettingOption(*name)) {
+      switch (option->kind) {
+        case OptionKind::kNumber:
+          options.overrides[option->setting] =
+              NumberValue(*name, value(), option->low, option->high);
+          break;
+        case OptionKind::kColor: {
+          const std::string_view text = value();
+          if (text.empty()) throw UsageError{"--color needs a colour"};
+          options.color = text;
+          break;
+        }
+        case OptionKind::kFlag:
+          options.overrides[option->setting] = 1;
+          break;
+      }
+    } else if (const SettingOption* negated =
+                   name->starts_with("no-") ? FindSettingOption(name->substr(3)) : nullptr;
+               negated != nullptr && negated->kind == OptionKind::kFlag) {
+      options.overrides[negated->setting] = 0;
+    } else {
+      throw UsageError{"unknown option '" + ShowArgument(arg) + "'"};
+    }
+  }
+  return options;
+}
+
+std::optional<std::uint32_t> ResolveColor(std::string_view text, const char* databasePath) {
+  if (const std::optional<std::uint32_t> rgb = ParseHexColor(text)) return rgb;
+  std::ifstream database(databasePath);
+  std::string line;
+  while (std::getline(database, line)) {
+    if (line.empty() || line[0] == '!') continue;
+    std::istringstream fields(line);
+    unsigned red = 256, green = 256, blue = 256;
+    fields >> red >> green >> blue >> std::ws;
+    std::string colorName;
+    std::getline(fields, colorName);
+    while (!colorName.empty() && std::isspace(static_cast<unsigned char>(colorName.back()))) {
+      colorName.pop_back();
+    }
+    if (!fields.fail() && red < 256 && green < 256 && blue < 256 && SameLetters(colorName, text)) {
+      return (red << 16) | (green << 8) | blue;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string WaylandUsage() {
+  std::string text =
+      "usage: tovarin-wayland [--full-screen | --window | --background | --overlay]\n"
+      "                       [options]\n"
+      "  --full-screen     full screen on every output (the default); input ends it\n"
+      "  --window          in a window of its own; a key closes it\n"
+      "  --background      as the wallpaper of every output (wlr-layer-shell)\n"
+      "  --overlay         above all windows on every output (wlr-layer-shell);\n"
+      "                    input ends it\n"
+      "  --seed S          the random state right after seeding, 0 to 4294967295\n"
+      "                    (default: from the clock)\n"
+      "  --help            print this text\n"
+      "  --version         print the version\n";
+  for (const SettingOption& option : kSettingOptions) {
+    std::string form = std::string("  --") + option.name;
+    std::string what = option.help;
+    switch (option.kind) {
+      case OptionKind::kNumber:
+        form += " N";
+        what += ", " + std::to_string(option.low) + " to " + std::to_string(option.high);
+        break;
+      case OptionKind::kColor:
+        form += " COLOUR";
+        break;
+      case OptionKind::kFlag:
+        form += ", --no-" + std::string(option.name);
+        break;
+    }
+    what += " (default " + SettingOptionDefaultText(option) + ")";
+    text += form + "\n" + Wrapped(what, "      ");
+  }
+  text +=
+      "The settings file ($XDG_CONFIG_HOME/tovarin/settings) holds the settings, as for\n"
+      "tovarin -window; options override it for the run and leave it as it is.\n"
+      "Every option may also be spelled with one dash.\n"
+      "For tests and measurements:\n"
+      "  --ticks N         after N steps from each layout, stop and print a status line\n"
+      "  --no-throttle     step back to back instead of once a period\n";
+  return text;
+}
+
+}  // namespace tovarin

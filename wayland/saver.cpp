@@ -1,0 +1,212 @@
+#include "wayland/saver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <utility>
+
+#include "core/schedule.h"
+
+namespace tovarin {
+namespace {
+
+bool Touch(const Rect& a, const Rect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+Rect Cut(const Rect& rect, const PictureSize& size) {
+  return {std::clamp(rect.left, 0, size.width), std::clamp(rect.top, 0, size.height),
+          std::clamp(rect.right, 0, size.width), std::clamp(rect.bottom, 0, size.height)};
+}
+
+bool Empty(const Rect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
+
+// The tick's operations onto the outputs' pictures: the operations of field i go to picture i,
+// moved from the plane to the picture's own pixels and cut to it.
+class PictureCanvas : public Canvas {
+ public:
+  PictureCanvas(std::vector<OutputPicture>& pictures, const std::vector<Rect>& places,
+                const FrameSheet& sheet)
+      : pictures_(pictures), places_(places), sheet_(sheet) {}
+
+  void BeginMonitor(std::uint32_t index, const Rect&) override { output_ = index; }
+
+  void EraseStrip(const Rect& strip) override {
+    OutputPicture& picture = pictures_[output_];
+    const Rect area = Place(strip);
+    if (Empty(area)) return;
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+      std::uint32_t* row = RowOf(picture, y);
+      std::fill(row + area.left, row + area.right, 0u);
+    }
+    AddDamage(picture.damage, area);
+  }
+
+  void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height) override {
+    OutputPicture& picture = pictures_[output_];
+    const Rect& place = places_[output_];
+    x -= place.left;
+    y -= place.top;
+    const Rect area = Cut({x, y, x + width, y + height}, picture.size);
+    if (Empty(area)) return;
+    // The field draws every frame at the sheet's size.
+    for (std::int32_t row = area.top; row < area.bottom; ++row) {
+      const std::uint32_t* source = sheet_.Row(frame, row - y) + (area.left - x);
+      std::copy(source, source + (area.right - area.left), RowOf(picture, row) + area.left);
+    }
+    AddDamage(picture.damage, area);
+  }
+
+  void DrawPreviewIcon(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+
+ private:
+  static std::uint32_t* RowOf(OutputPicture& picture, std::int32_t y) {
+    return picture.pixels.data() +
+           static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.size.width);
+  }
+  Rect Place(const Rect& rect) const {
+    const Rect& place = places_[output_];
+    return Cut({rect.left - place.left, rect.top - place.top, rect.right - place.left,
+                rect.bottom - place.top},
+               pictures_[output_].size);
+  }
+
+  std::vector<OutputPicture>& pictures_;
+  const std::vector<Rect>& places_;
+  const FrameSheet& sheet_;
+  std::uint32_t output_ = 0;  // a single field is output 0's
+};
+
+}  // namespace
+
+FrameSheet::FrameSheet(const FrameSet& frames, std::int32_t width, std::int32_t height)
+    : width_(width),
+      height_(height),
+      pixels_(static_cast<std::size_t>(kFrameCount) * static_cast<std::size_t>(width) *
+              static_cast<std::size_t>(height)) {
+  std::array<std::uint32_t, kColorTableSize> colors;
+  for (int i = 0; i < kColorTableSize; ++i) {
+    const Rgb rgb = SharedColor(frames, i);
+    colors[i] = (std::uint32_t{rgb.red} << 16) | (std::uint32_t{rgb.green} << 8) | rgb.blue;
+  }
+  // Stored rows bottom first, two 4-bit pixels a byte, high nibble left, each stretched to
+  // width by height by whole-pixel picking, as the software canvas does.
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    const SpriteFrame& source = frames.FrameTable[frame];
+    const std::int32_t stride = ((source.width * 4 + 31) / 32) * 4;
+    for (std::int32_t y = 0; y < height; ++y) {
+      const std::int32_t sourceRow = y * source.height / height;
+      const std::uint8_t* row = source.pixels + (source.height - 1 - sourceRow) * stride;
+      std::uint32_t* out = const_cast<std::uint32_t*>(Row(frame, y));
+      for (std::int32_t x = 0; x < width; ++x) {
+        const std::int32_t sourceCol = x * source.width / width;
+        const std::uint8_t byte = row[sourceCol / 2];
+        out[x] = colors[(sourceCol % 2 == 0) ? byte >> 4 : byte & 0x0F];
+      }
+    }
+  }
+}
+
+void AddDamage(std::vector<Rect>& damage, const Rect& rect) {
+  Rect merged = rect;
+  // Merging may make the rectangle touch one it did not touch before: look again until no
+  // other rectangle touches it.
+  for (bool again = true; again;) {
+    again = false;
+    for (auto it = damage.begin(); it != damage.end(); ++it) {
+      if (Touch(*it, merged)) {
+        merged = {std::min(it->left, merged.left), std::min(it->top, merged.top),
+                  std::max(it->right, merged.right), std::max(it->bottom, merged.bottom)};
+        damage.erase(it);
+        again = true;
+        break;
+      }
+    }
+  }
+  damage.push_back(merged);
+}
+
+WaylandSaver::WaylandSaver(SaverState state, std::optional<std::uint32_t> seed,
+                           std::int64_t periodNs)
+    : state_(std::move(state)),
+      settings_(state_.settings),
+      seed_(seed),
+      period_(periodNs),
+      sheet_(state_.frames, state_.frames.FrameTable[0].width * ImageScale(state_.settings),
+             state_.frames.FrameTable[0].height * ImageScale(state_.settings)) {}
+
+void WaylandSaver::Reshape(std::span<const PictureSize> outputs, std::int64_t nowNs) {
+  pictures_.clear();
+  places_.clear();
+  ticks_ = 0;
+  deadline_ = nowNs;
+  std::int32_t left = 0, height = 0;
+  for (const PictureSize& size : outputs) {
+    OutputPicture picture;
+    picture.size = size;
+    picture.pixels.assign(
+        static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0u);
+    if (size.width > 0 && size.height > 0)
+      picture.damage.push_back({0, 0, size.width, size.height});
+    pictures_.push_back(std::move(picture));
+    places_.push_back({left, 0, left + size.width, size.height});
+    left += size.width;
+    height = std::max(height, size.height);
+  }
+  if (outputs.empty()) return;
+
+  state_.settings = settings_;
+  state_.field = {};
+  state_.moreFields.clear();
+  if (seed_) {
+    state_.random.state = *seed_;
+  } else {
+    SeedRandom(state_.random, std::time(nullptr));
+  }
+  if (outputs.size() == 1) {
+    LayOutSaver(state_, false, places_[0]);
+  } else {
+    LayOutSaver(state_, false, {0, 0, left, height}, places_);
+  }
+}
+
+void WaylandSaver::Tick() {
+  if (pictures_.empty()) return;
+  PictureCanvas canvas(pictures_, places_, sheet_);
+  TickWalkers(state_, canvas);
+  ++ticks_;
+}
+
+std::int64_t WaylandSaver::Draw(std::int64_t nowNs) {
+  if (pictures_.empty()) return nowNs + period_;
+  if (nowNs >= deadline_) {
+    Tick();
+    deadline_ = NextTickDeadline(deadline_, period_, nowNs);
+  }
+  return deadline_;
+}
+
+bool WaylandSaver::Event(const InputEvent& event) {
+  switch (event.kind) {
+    case InputKind::kKey:
+    case InputKind::kButton:
+    case InputKind::kAxis:
+    case InputKind::kTouch:
+      return true;
+    case InputKind::kPointerEnter:
+      // The compositor also sends the pointer in when a surface appears under it or the
+      // outputs change: where it enters is only the place a move is measured from.
+      pointerSurface_ = event.surface;
+      pointerX_ = event.x;
+      pointerY_ = event.y;
+      return false;
+    case InputKind::kPointerMotion:
+      if (pointerSurface_ == nullptr) return false;
+      return std::fabs(event.x - pointerX_) > kPointerSlack ||
+             std::fabs(event.y - pointerY_) > kPointerSlack;
+  }
+  return false;
+}
+
+}  // namespace tovarin

@@ -1,0 +1,115 @@
+// The Wayland front end's saver, in the shape of an XScreenSaver hack and free of Wayland
+// headers so that it is tested without a compositor: one picture per output, drawn by the core
+// in device pixels, with the rectangles each tick changed; the shell copies those rectangles
+// into its wl_shm buffers and damages only them.
+//
+// All outputs share one SaverState and so one random generator. Laid out, the outputs stand
+// side by side in output order (the first output, the primary, at the left) at the top of one
+// plane, each a monitor of its own with its own field (PlaceMonitorWalkers): every output's
+// walkers are placed with all their random draws before the next output's, and each tick runs
+// over the outputs in that order. A single output is the single field of its size. So the
+// picture of output i after N ticks is that of
+//   tovarin-render --width SUM_W --height MAX_H --monitor X_0,0,W_0,H_0 ... --seed S --ticks N
+// cut at X_i,0,W_i,H_i, where X_i is the sum of the widths before output i (one output:
+// tovarin-render --width W --height H ...); where the outputs really lie plays no part.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/saver_animation.h"
+#include "core/software_canvas.h"
+
+namespace tovarin {
+
+// A picture's size in device pixels: the surface's size times the buffer scale.
+struct PictureSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+
+// One output's picture: 0x00RRGGBB per pixel, top row first (what wl_shm's XRGB8888 holds in
+// a little-endian word), and what changed since the shell last took the damage.
+struct OutputPicture {
+  PictureSize size;
+  std::vector<std::uint32_t> pixels;
+  std::vector<Rect> damage;  // device pixels, inside the picture, none empty
+};
+
+// The 29 frames at the walkers' drawn size, through the recoloured shared colour table, as
+// 0x00RRGGBB rows: the same pixels as SoftwareCanvas::DrawFrame draws, computed once.
+class FrameSheet {
+ public:
+  FrameSheet(const FrameSet& frames, std::int32_t width, std::int32_t height);
+  std::int32_t width() const { return width_; }
+  std::int32_t height() const { return height_; }
+  const std::uint32_t* Row(std::int32_t frame, std::int32_t row) const {
+    return pixels_.data() + (static_cast<std::size_t>(frame) * static_cast<std::size_t>(height_) +
+                             static_cast<std::size_t>(row)) *
+                                static_cast<std::size_t>(width_);
+  }
+
+ private:
+  std::int32_t width_;
+  std::int32_t height_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+// Adds `rect` (already cut to the picture) to a damage list, merged with any rectangle it
+// overlaps or touches, so that a walker's erased strip and her new frame make one rectangle.
+void AddDamage(std::vector<Rect>& damage, const Rect& rect);
+
+// What input does to a saver that ends on input: a key, a button, a wheel turn or a touch
+// ends it; a pointer ends it once it has moved more than kPointerSlack surface pixels along
+// either axis from where it entered a surface (a nudge does not).
+inline constexpr double kPointerSlack = 4;
+enum class InputKind { kKey, kButton, kAxis, kTouch, kPointerEnter, kPointerMotion };
+struct InputEvent {
+  InputKind kind;
+  const void* surface = nullptr;  // kPointerEnter: the surface entered
+  double x = 0, y = 0;            // kPointerEnter, kPointerMotion: surface coordinates
+};
+
+class WaylandSaver {
+ public:
+  // init: `state` has its settings, tables and frames loaded (LoadSaverAssets). With a seed,
+  // every layout starts from that generator state; without, from the clock.
+  WaylandSaver(SaverState state, std::optional<std::uint32_t> seed, std::int64_t periodNs);
+
+  // reshape: lays the fields out again for these outputs, in output order (an empty list
+  // stops the ticking), each picture black and wholly damaged. The first tick is due at once.
+  void Reshape(std::span<const PictureSize> outputs, std::int64_t nowNs);
+
+  // draw: runs the tick that is due at `nowNs`, if any, and returns when the next one is due
+  // (monotonic nanoseconds); a missed period is skipped, not made up.
+  std::int64_t Draw(std::int64_t nowNs);
+  // One tick now, whatever the clock says.
+  void Tick();
+
+  // event: whether this input ends a saver that ends on input.
+  bool Event(const InputEvent& event);
+
+  std::size_t outputs() const { return pictures_.size(); }
+  OutputPicture& picture(std::size_t output) { return pictures_[output]; }
+  std::uint64_t ticks() const { return ticks_; }  // since the last layout
+  const SaverState& state() const { return state_; }
+
+ private:
+  SaverState state_;
+  SaverSettings settings_;  // as loaded, before a layout caps Girls in memory
+  std::optional<std::uint32_t> seed_;
+  std::int64_t period_;
+  FrameSheet sheet_;
+  std::vector<OutputPicture> pictures_;
+  std::vector<Rect> places_;  // each output's rectangle in the plane
+  std::uint64_t ticks_ = 0;
+  std::int64_t deadline_ = 0;
+  // The surface the pointer last entered and where.
+  const void* pointerSurface_ = nullptr;
+  double pointerX_ = 0, pointerY_ = 0;
+};
+
+}  // namespace tovarin
