@@ -23,7 +23,7 @@ std::optional<std::uint32_t> MemorySettingsStore::QueryValue(std::string_view na
   return value;
 }
 
-std::int32_t MemorySettingsStore::WriteRegistryDword(std::string_view name, std::uint32_t value) {
+std::int32_t MemorySettingsStore::WriteValue(std::string_view name, std::uint32_t value) {
   writeLog.emplace_back(name);
   if (!fullAccess) return kAccessDenied;
   Set(name, value);

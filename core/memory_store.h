@@ -17,13 +17,13 @@ class MemorySettingsStore : public SettingsStore {
   // False acts like a key that exists but cannot be opened with full access: every query
   // and every write fails.
   bool fullAccess = true;
-  // Every name passed to WriteRegistryDword, in call order, successful or not.
+  // Every name passed to WriteValue, in call order, successful or not.
   std::vector<std::string> writeLog;
 
   void Set(std::string_view name, std::uint32_t value);
 
   std::optional<std::uint32_t> QueryValue(std::string_view name) override;
-  std::int32_t WriteRegistryDword(std::string_view name, std::uint32_t value) override;
+  std::int32_t WriteValue(std::string_view name, std::uint32_t value) override;
 };
 
 }  // namespace tovarin

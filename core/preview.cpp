@@ -9,25 +9,25 @@ std::int32_t PreviewIconSize(const SaverSettings& settings) {
 void PlacePreview(SaverState& state, const Rect& client) {
   const std::int32_t size = PreviewIconSize(state.settings);
   PreviewState& preview = state.preview;
-  preview.PreviewBox = {0, 0, size, size};
+  preview.box = {0, 0, size, size};
   // Truncates toward zero: a spare pixel goes right or down, and a window smaller than the
   // square gives a negative corner rounded toward zero.
-  preview.PreviewX = (client.right - size) / 2;
-  preview.PreviewY = (client.bottom - size) / 2;
+  preview.x = (client.right - size) / 2;
+  preview.y = (client.bottom - size) / 2;
 }
 
 void TickPreview(SaverState& state, Canvas& canvas) {
   const std::int32_t size = PreviewIconSize(state.settings);
   PreviewState& preview = state.preview;
   const PreviewTable& table = state.tables.Preview;
-  const PreviewStep row = table[preview.PreviewRow];
-  canvas.DrawPreviewIcon(row.icon, preview.PreviewX, preview.PreviewY, size);
+  const PreviewStep step = table[preview.row];
+  canvas.DrawPreviewIcon(step.icon, preview.x, preview.y, size);
 
-  ++preview.PreviewTickCount;
-  if (preview.PreviewTickCount < row.ticks) return;
-  preview.PreviewTickCount = 0;
-  ++preview.PreviewRow;
-  if (table[preview.PreviewRow].icon == kTableEnd) preview.PreviewRow = 0;
+  ++preview.tickCount;
+  if (preview.tickCount < step.ticks) return;
+  preview.tickCount = 0;
+  ++preview.row;
+  if (table[preview.row].icon == kTableEnd) preview.row = 0;
 }
 
 SaverPaletteEntries LoadSaverAssets(SaverState& state, SettingsStore& store) {
@@ -45,7 +45,7 @@ void LayOutSaver(SaverState& state, bool preview, const Rect& client,
   }
   const std::vector<Rect> kept = FieldMonitors(monitors, client);
   if (kept.empty()) {
-    PlaceWalkers(state, client, 0, 0, 0);
+    PlaceWalkers(state, client);
   } else {
     PlaceMonitorWalkers(state, kept);
   }

@@ -67,11 +67,11 @@ struct WalkerField {
 };
 
 struct PreviewState {
-  std::int32_t PreviewX = 0;  // top-left corner of the icon square, client pixels
-  std::int32_t PreviewY = 0;
-  Rect PreviewBox;  // 0, 0, s, s
-  std::int32_t PreviewRow = 0;
-  std::int16_t PreviewTickCount = 0;
+  std::int32_t x = 0;  // top-left corner of the icon square, client pixels
+  std::int32_t y = 0;
+  Rect box;                    // 0, 0, s, s
+  std::int32_t row = 0;        // the preview table's row being shown
+  std::int16_t tickCount = 0;  // ticks already spent on that row
 };
 
 // Everything one saver window's animation holds: one instance per process in the programs,
@@ -133,14 +133,15 @@ class Canvas {
 // 2 when ImageSize is exactly 1, else 1.
 std::int32_t ImageScale(const SaverSettings& settings);
 
-// The single field of a window, `state.field`. With respawn 0: drops any monitors' fields and
-// sets it up for a client area of `client` (its right and bottom edges are W and H), bounding
-// Girls to the 16 slots and capping it to what fits W (the result replaces Girls in memory),
-// then places slots at random heights. With respawn nonzero: brings the slots back at SpawnY;
-// `client` is not read. count 0 means all 16 slots and ignores first; otherwise slots first to
-// first + count - 1. With a walker count of 0 the field is set up and nobody is placed.
-void PlaceWalkers(SaverState& state, const Rect& client, std::uint32_t first, std::uint32_t count,
-                  int respawn);
+// The single field of a window, `state.field`: drops any monitors' fields, sets it up for a
+// client area of `client` (its right and bottom edges are W and H), bounding Girls to the 16
+// slots and capping it to what fits W (the result replaces Girls in memory), then places all
+// 16 slots at random heights. With a walker count of 0 the field is set up and nobody placed.
+void PlaceWalkers(SaverState& state, const Rect& client);
+
+// Brings slot `slot` of `field` (one of state's) back at SpawnY in its lane, walking, with new
+// action rows from the shared generator; nothing when the field's count is 0.
+void RespawnWalker(SaverState& state, WalkerField& field, std::uint32_t slot);
 
 // One field per monitor of `monitors` (at least one; the rectangles must not overlap), in that
 // order: each is set up as PlaceWalkers sets up a client area of that monitor's size, offset to
@@ -170,7 +171,7 @@ std::vector<Rect> SaverWindowMonitors(std::span<const DisplayMonitor> monitors, 
 // Places slot `slot` of a field that is set up and has a count of at least 1, taking its
 // random numbers from `draw` (each 0 to 32767): her height (initial placement only), her
 // offset in her lane, then the row of each enabled action, chained down the screen in the
-// order smile, slip, wind. PlaceWalkers passes the shared generator.
+// order smile, slip, wind. PlaceWalkers and RespawnWalker pass the shared generator.
 template <class Draw>
 void PlaceWalker(WalkerField& field, const SaverSettings& settings, std::uint32_t slot,
                  bool respawn, Draw&& draw) {

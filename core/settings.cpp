@@ -84,28 +84,29 @@ void SplitSkirtColor(SaverSettings& settings) {
   settings.ColorSkirtB = (settings.SkirtColor >> 16) & 0xFF;
 }
 
-std::uint32_t SettingsStore::ReadRegistryDword(std::string_view name, std::uint32_t defaultValue) {
+std::uint32_t SettingsStore::ReadOrWriteDefault(std::string_view name, std::uint32_t defaultValue) {
   if (std::optional<std::uint32_t> value = QueryValue(name)) return *value;
-  WriteRegistryDword(name, defaultValue);
+  WriteValue(name, defaultValue);
   return defaultValue;
 }
 
 void ReadSettings(SaverSettings& settings, SettingsStore& store) {
   for (const OptionSetting& option : kOptionSettings) {
-    settings.*option.field = store.ReadRegistryDword(option.name, option.defaultValue);
+    settings.*option.field = store.ReadOrWriteDefault(option.name, option.defaultValue);
   }
   ComposeSkirtColor(settings);
   for (int i = 0; i < kCustomColorCount; ++i) {
-    settings.CustomColors[i] = store.ReadRegistryDword(CustomColorName(i), kDefaultCustomColors[i]);
+    settings.CustomColors[i] =
+        store.ReadOrWriteDefault(CustomColorName(i), kDefaultCustomColors[i]);
   }
 }
 
 void WriteSettings(const SaverSettings& settings, SettingsStore& store) {
   for (const OptionSetting& option : kOptionSettings) {
-    store.WriteRegistryDword(option.name, settings.*option.field);
+    store.WriteValue(option.name, settings.*option.field);
   }
   for (int i = 0; i < kCustomColorCount; ++i) {
-    store.WriteRegistryDword(CustomColorName(i), settings.CustomColors[i]);
+    store.WriteValue(CustomColorName(i), settings.CustomColors[i]);
   }
 }
 

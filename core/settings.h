@@ -121,11 +121,11 @@ class SettingsStore {
 
   // Stores one value, creating the store when it is missing; 0 on success, otherwise the
   // platform's status for the first step that failed.
-  virtual std::int32_t WriteRegistryDword(std::string_view name, std::uint32_t value) = 0;
+  virtual std::int32_t WriteValue(std::string_view name, std::uint32_t value) = 0;
 
   // The stored value; when it cannot be read, `defaultValue`, which is written back at once
   // (the status of that write is not looked at).
-  std::uint32_t ReadRegistryDword(std::string_view name, std::uint32_t defaultValue);
+  std::uint32_t ReadOrWriteDefault(std::string_view name, std::uint32_t defaultValue);
 };
 
 // Fills every stored field of `settings` from the store, composes SkirtColor, and fills

@@ -29,10 +29,6 @@ void PlaceSlots(WalkerField& field, SaverState& state, std::uint32_t first, std:
                 bool respawn) {
   // Nobody walks in a field of no lanes, and the lane arithmetic divides by the count.
   if (field.count == 0) return;
-  if (count == 0) {
-    first = 0;
-    count = kWalkerSlots;
-  }
   for (std::uint32_t slot = first; slot - first < count && slot < kWalkerSlots; ++slot) {
     PlaceWalker(field, state.settings, slot, respawn,
                 [&random = state.random] { return random.Draw(); });
@@ -47,15 +43,16 @@ bool Overlap(const Rect& a, const Rect& b) {
 
 std::int32_t ImageScale(const SaverSettings& settings) { return settings.ImageSize == 1 ? 2 : 1; }
 
-void PlaceWalkers(SaverState& state, const Rect& client, std::uint32_t first, std::uint32_t count,
-                  int respawn) {
-  if (respawn == 0) {
-    state.moreFields.clear();
-    state.perMonitor = false;
-    SetUpField(state.field, state, client, state.settings.Girls);
-    state.settings.Girls = state.field.count;
-  }
-  PlaceSlots(state.field, state, first, count, respawn != 0);
+void PlaceWalkers(SaverState& state, const Rect& client) {
+  state.moreFields.clear();
+  state.perMonitor = false;
+  SetUpField(state.field, state, client, state.settings.Girls);
+  state.settings.Girls = state.field.count;
+  PlaceSlots(state.field, state, 0, kWalkerSlots, false);
+}
+
+void RespawnWalker(SaverState& state, WalkerField& field, std::uint32_t slot) {
+  PlaceSlots(field, state, slot, 1, true);
 }
 
 void PlaceMonitorWalkers(SaverState& state, std::span<const Rect> monitors) {
@@ -67,7 +64,7 @@ void PlaceMonitorWalkers(SaverState& state, std::span<const Rect> monitors) {
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     WalkerField& field = FieldAt(state, i);
     SetUpField(field, state, monitors[i], girls);
-    PlaceSlots(field, state, 0, 0, false);
+    PlaceSlots(field, state, 0, kWalkerSlots, false);
   }
   state.settings.Girls = state.field.count;
 }

@@ -10,8 +10,7 @@ namespace {
 void AfterMove(SaverState& state, WalkerField& field, std::uint32_t slot, Canvas& canvas) {
   Walker& walker = field.Walkers[slot];
   if (walker.y >= field.ExitY) {
-    PlaceWalker(field, state.settings, slot, true,
-                [&random = state.random] { return random.Draw(); });
+    RespawnWalker(state, field, slot);
     canvas.WalkerPlaced(slot, walker);
   }
   const auto start = [&](std::int32_t& row, Motion motion) {

@@ -452,7 +452,7 @@ std::optional<std::uint32_t> FileSettingsStore::QueryValue(std::string_view name
   return Lookup(lines_, name);
 }
 
-std::int32_t FileSettingsStore::WriteRegistryDword(std::string_view name, std::uint32_t value) {
+std::int32_t FileSettingsStore::WriteValue(std::string_view name, std::uint32_t value) {
   return Update({{std::string(name), value}}, false);
 }
 

@@ -1,24 +1,7 @@
-// Settings kept in one small text file, for platforms without the registry: one value a line
-// as Name=decimal, comments starting with '#'. Names match without regard to case, as
-// registry names do, and a UTF-8 byte-order mark at the start is skipped.
-//
-// Several processes may start on the same file at once (a session that opens several saver
-// windows together), so every read, repair and write runs under an advisory lock (flock) on
-// a lock file beside the settings file, held for that short span only. Where the lock cannot
-// be had (a read-only directory) the store works unlocked.
-//
-// Every write replaces the file atomically: a new file is written beside it, flushed and
-// renamed over it, so a crash or a full disk leaves the old file or the new one, never a torn
-// one. The new file keeps the old one's permission bits, and its owner and group where the
-// process may set them. A symbolic link at the settings path is written through: the new
-// file replaces the link's final target, and the link stays. Temporary files that a killed
-// writer left beside the settings file are removed under the lock.
-//
-// Only a regular file of at most kMaxFileBytes is read. Anything else at the path (a FIFO,
-// a directory, a device, a dangling link, a file too large or one that cannot be opened) is
-// unreadable: every value reads as missing, nothing is written over it, and one line on
-// stderr says why. A file without write permission is read-only: its values are used, it is
-// never replaced, and one line says so when a value would have been written.
+// The settings file (its format and place are in the README's Settings section). Reads,
+// repairs and writes each run under flock on a lock file beside it, and each write replaces the
+// file atomically; what cannot be read (not a regular file, or over kMaxFileBytes) is never
+// written over, and each refusal is said once in one line on stderr.
 #pragma once
 
 #include <cstddef>
@@ -53,7 +36,7 @@ class FileSettingsStore : public SettingsStore {
   // creates the directory when missing. Returns 0, or the errno of the step that failed.
   // Once the file has proved unreadable, read-only or unwritable, every later write returns
   // that status at once and says nothing more.
-  std::int32_t WriteRegistryDword(std::string_view name, std::uint32_t value) override;
+  std::int32_t WriteValue(std::string_view name, std::uint32_t value) override;
 
  private:
   // Applies `changes` (name and value) under the lock; 0 or an errno.

@@ -244,7 +244,7 @@ std::optional<std::uint32_t> OverrideSettingsStore::QueryValue(std::string_view 
   if (!stored) {
     for (int i = 0; i < kStoredValueCount; ++i) {
       const StoredValue value = StoredValueAt(i);
-      if (value.name == name) base_.WriteRegistryDword(name, value.defaultValue);
+      if (value.name == name) base_.WriteValue(name, value.defaultValue);
     }
   }
   return given->second;

@@ -123,8 +123,8 @@ class OverrideSettingsStore : public SettingsStore {
       : base_(base), overrides_(overrides) {}
 
   std::optional<std::uint32_t> QueryValue(std::string_view name) override;
-  std::int32_t WriteRegistryDword(std::string_view name, std::uint32_t value) override {
-    return base_.WriteRegistryDword(name, value);
+  std::int32_t WriteValue(std::string_view name, std::uint32_t value) override {
+    return base_.WriteValue(name, value);
   }
 
  private:

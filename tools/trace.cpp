@@ -44,7 +44,7 @@ int Trace(const std::vector<std::string_view>& args) {
   }
   TraceCanvas canvas;
   if (options.preview) {
-    std::printf("preview %d %d %d\n", state.preview.PreviewX, state.preview.PreviewY,
+    std::printf("preview %d %d %d\n", state.preview.x, state.preview.y,
                 PreviewIconSize(state.settings));
   } else {
     // Each monitor's field (or the one field of the picture) with its walkers as placed, all

@@ -43,7 +43,7 @@ std::optional<std::uint32_t> RegistrySettingsStore::QueryValue(std::string_view 
   return QueryRegistryDword(root_, subKey_.c_str(), valueName.c_str());
 }
 
-std::int32_t RegistrySettingsStore::WriteRegistryDword(std::string_view name, std::uint32_t value) {
+std::int32_t RegistrySettingsStore::WriteValue(std::string_view name, std::uint32_t value) {
   const std::string valueName(name);
   return tovarin::WriteRegistryDword(root_, subKey_.c_str(), valueName.c_str(), value);
 }

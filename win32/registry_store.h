@@ -37,7 +37,7 @@ class RegistrySettingsStore : public SettingsStore {
   RegistrySettingsStore(HKEY root, std::string subKey) : root_(root), subKey_(std::move(subKey)) {}
 
   std::optional<std::uint32_t> QueryValue(std::string_view name) override;
-  std::int32_t WriteRegistryDword(std::string_view name, std::uint32_t value) override;
+  std::int32_t WriteValue(std::string_view name, std::uint32_t value) override;
 
  private:
   HKEY root_ = HKEY_CURRENT_USER;

@@ -29,7 +29,7 @@ SaverState SixteenWalkers(std::uint32_t imageSize) {
   store.Set("ImageSize", imageSize);
   LoadSaverAssets(state, store);
   state.random.state = 12345;
-  PlaceWalkers(state, {0, 0, 1280 * (imageSize == 1 ? 2 : 1), 1440}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 1280 * (imageSize == 1 ? 2 : 1), 1440});
   return state;
 }
 
@@ -71,7 +71,7 @@ void BM_PlaceWalkers(benchmark::State& bench) {
   SaverState state = SixteenWalkers(0);
   for (auto _ : bench) {
     state.settings.Girls = 16;
-    PlaceWalkers(state, {0, 0, 1280, 1440}, 0, 0, 0);
+    PlaceWalkers(state, {0, 0, 1280, 1440});
     benchmark::DoNotOptimize(state.field.Walkers.data());
   }
 }

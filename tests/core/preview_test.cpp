@@ -23,9 +23,9 @@ TEST_P(PreviewPlacement, CentresTheSquareTruncatingTowardZero) {
   SaverState state = LoadedState();
   state.settings.ImageSize = c.imageSize;
   PlacePreview(state, {0, 0, c.width, c.height});
-  EXPECT_EQ(state.preview.PreviewX, c.x);
-  EXPECT_EQ(state.preview.PreviewY, c.y);
-  EXPECT_EQ(state.preview.PreviewBox, (Rect{0, 0, c.size, c.size}));
+  EXPECT_EQ(state.preview.x, c.x);
+  EXPECT_EQ(state.preview.y, c.y);
+  EXPECT_EQ(state.preview.box, (Rect{0, 0, c.size, c.size}));
   RecordingCanvas canvas;
   TickPreview(state, canvas);
   EXPECT_EQ(canvas.ops, (std::vector<Operation>{{Operation::kIcon, 1, c.x, c.y, c.size}}));
@@ -55,7 +55,7 @@ TEST(TickPreview, PlaysTheBuiltInSequence) {
     ASSERT_EQ(canvas.ops.size(), 1u);
     shown.push_back(canvas.ops[0].a);
     if (tick == 79) {
-      EXPECT_EQ(state.preview.PreviewRow, 0) << "never rests on the terminator";
+      EXPECT_EQ(state.preview.row, 0) << "never rests on the terminator";
     }
   }
   const auto expectRange = [&](int from, int to, std::int32_t icon) {

@@ -43,7 +43,7 @@ TEST(SeedRandom, KeepsTheLow16BitsOfTheSeconds) {
 // 20 and 7 in turn.
 TEST(PlaceWalker, WorkedExample) {
   SaverState state = LoadedState();
-  PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 1024, 768});
   ASSERT_EQ(state.field.count, 4u);
   std::deque<std::int32_t> draws = {1000, 50, 300, 20, 7};
   PlaceWalker(state.field, state.settings, 1, false, InjectedDraws(draws));
@@ -59,7 +59,7 @@ TEST(PlaceWalker, WorkedExample) {
 
 TEST(PlaceWalker, HeightsSpanFromAboveTheFieldToTheBottomEdge) {
   SaverState state = LoadedState();
-  PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 1024, 768});
   for (const auto& [draw, y] : {std::pair{0, -137}, {768, 768 - 137}, {769, -137}}) {
     PlaceWalker(state.field, state.settings, 0, false, [r = draw, first = true]() mutable {
       const std::int32_t value = first ? r : 0;
@@ -75,7 +75,7 @@ TEST(PlaceWalker, DisabledActionsHoldTheNeverValueAndSkipTheirDraws) {
     s.ActionSmile = 0;
     s.ActionSlip = 0;
   });
-  PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 1024, 768});
   std::deque<std::int32_t> draws = {1000, 50, 7};
   PlaceWalker(state.field, state.settings, 1, false, InjectedDraws(draws));
   const Walker& walker = state.field.Walkers[1];
@@ -99,7 +99,7 @@ TEST_P(WalkerCountCap, BoundsToTheSlotsThenCapsToTheWidth) {
   SaverState state = LoadedState();
   state.settings.Girls = c.girls;
   state.settings.ImageSize = c.imageSize;
-  PlaceWalkers(state, {0, 0, c.width, 768}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, c.width, 768});
   EXPECT_EQ(state.field.count, c.expected);
   EXPECT_EQ(state.settings.Girls, c.expected) << "the capped count replaces Girls in memory";
 }
@@ -126,7 +126,7 @@ TEST(PlaceWalkers, CapStaysInMemoryWhileTheStoreKeepsTheValue) {
   MemorySettingsStore store;
   store.Set("Girls", 16);
   LoadSaverAssets(state, store);
-  PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 1024, 768});
   EXPECT_EQ(state.settings.Girls, 12u);
   EXPECT_EQ(store.QueryValue("Girls"), 16u);
 }
@@ -135,7 +135,7 @@ TEST(PlaceWalkers, TwelveLanesOnAThousandPixelsAreEightyFiveWide) {
   SaverState state = LoadedState([](SaverSettings& s) { s.Girls = 12; });
   for (std::uint32_t seed = 0; seed < 200; ++seed) {
     state.random.state = seed;
-    PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+    PlaceWalkers(state, {0, 0, 1024, 768});
     for (std::uint32_t slot = 0; slot < 12; ++slot) {
       const std::int32_t offset =
           state.field.Walkers[slot].x - static_cast<std::int32_t>(1024 * slot / 12);
@@ -156,11 +156,11 @@ TEST(PlaceWalkers, MakesTheSpecifiedNumberOfDraws) {
     state.random.state = 77;
     RandomGenerator expected = state.random;
     for (int i = 0; i < 16 * (2 + enabled); ++i) expected.Draw();
-    PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+    PlaceWalkers(state, {0, 0, 1024, 768});
     EXPECT_EQ(state.random.state, expected.state) << enabled << " actions";
 
     for (int i = 0; i < 1 + enabled; ++i) expected.Draw();
-    PlaceWalkers(state, {}, 1, 1, 1);
+    RespawnWalker(state, state.field, 1);
     EXPECT_EQ(state.random.state, expected.state) << enabled << " actions, respawn";
     EXPECT_EQ(state.field.Walkers[1].y, -137);
   }
@@ -169,7 +169,7 @@ TEST(PlaceWalkers, MakesTheSpecifiedNumberOfDraws) {
 TEST(PlaceWalkers, ACountOfZeroPlacesNobodyAndDrawsNothing) {
   SaverState state = LoadedState([](SaverSettings& s) { s.Girls = 0; });
   state.random.state = 5;
-  PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 1024, 768});
   EXPECT_EQ(state.field.count, 0u);
   EXPECT_EQ(state.random.state, 5u);
   EXPECT_EQ(state.field.ExitY, 768);
@@ -179,11 +179,11 @@ TEST(PlaceWalkers, ACountOfZeroPlacesNobodyAndDrawsNothing) {
 TEST(PlaceWalkers, RespawnReusesTheSetUpAndKeepsTheLane) {
   SaverState state = LoadedState();
   state.random.state = 9;
-  PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 1024, 768});
   const WalkerField before = state.field;
   state.field.Walkers[2].motion = kWind;
   state.field.Walkers[2].step = 3;
-  PlaceWalkers(state, {0, 0, 1, 1}, 2, 1, 1);  // the rectangle is not read
+  RespawnWalker(state, state.field, 2);
   const Walker& walker = state.field.Walkers[2];
   EXPECT_EQ(state.field.FieldRect, before.FieldRect);
   EXPECT_EQ(walker.y, -137);
@@ -205,7 +205,7 @@ TEST(PlaceWalkers, RespawnReusesTheSetUpAndKeepsTheLane) {
 TEST(PlaceWalkers, TheLargestFieldNeitherOverflowsNorOverlaps) {
   SaverState state = LoadedState([](SaverSettings& s) { s.Girls = 16; });
   state.random.state = 0xFFFF;
-  PlaceWalkers(state, {0, 0, 100000, 100000}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 100000, 100000});
   for (std::uint32_t slot = 0; slot < 16; ++slot) {
     const Walker& walker = state.field.Walkers[slot];
     EXPECT_GE(walker.x, static_cast<std::int32_t>(100000 * slot / 16));
@@ -231,7 +231,7 @@ TEST(PlaceMonitorWalkers, EachMonitorIsTheSingleFieldOfItsSizeMovedToItsPlace) {
     const Rect& m = monitors[i];
     SaverState alone = LoadedState([](SaverSettings& s) { s.Girls = 16; });
     alone.random = random;
-    PlaceWalkers(alone, {0, 0, m.right - m.left, m.bottom - m.top}, 0, 0, 0);
+    PlaceWalkers(alone, {0, 0, m.right - m.left, m.bottom - m.top});
     random = alone.random;
 
     const WalkerField& field = FieldAt(state, i);
@@ -274,7 +274,7 @@ TEST(LayOutSaver, OneMonitorOrNoneIsTheSingleField) {
   const Rect client{0, 0, 1280, 1024};
   SaverState single = LoadedState();
   single.random.state = 99;
-  PlaceWalkers(single, client, 0, 0, 0);
+  PlaceWalkers(single, client);
 
   const std::vector<std::vector<Rect>> lists = {{}, {client}, {{1280, 0, 2560, 1024}}};
   for (const std::vector<Rect>& list : lists) {
@@ -305,8 +305,8 @@ TEST(LayOutSaver, ALaterLayoutWithoutMonitorsDropsTheirFields) {
 TEST(LayOutSaver, ThePreviewStaysOneSquareWhateverTheMonitors) {
   SaverState state = LoadedState();
   LayOutSaver(state, true, {0, 0, 100, 75}, std::vector<Rect>{{0, 0, 50, 75}, {50, 0, 100, 75}});
-  EXPECT_EQ(state.preview.PreviewX, 34);
-  EXPECT_EQ(state.preview.PreviewY, 21);
+  EXPECT_EQ(state.preview.x, 34);
+  EXPECT_EQ(state.preview.y, 21);
   EXPECT_FALSE(state.perMonitor);
 }
 

@@ -20,7 +20,7 @@ class OneWalker : public ::testing::Test {
   void Reset(std::uint32_t imageSize) {
     state = LoadedState([](SaverSettings& s) { s.Girls = 1; });
     state.settings.ImageSize = imageSize;
-    PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+    PlaceWalkers(state, {0, 0, 1024, 768});
     walker().x = 100;
     walker().y = 200;
     walker().smileRow = walker().slipRow = walker().windRow = state.field.NeverRow();
@@ -164,7 +164,7 @@ TEST_F(OneWalker, AnActionRowAtSpawnYFiresInTheRespawnTick) {
 
 TEST(TickWalkers, ACountOfZeroOnlyOpensAndClosesTheSurface) {
   SaverState state = LoadedState([](SaverSettings& s) { s.Girls = 0; });
-  PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 1024, 768});
   RecordingCanvas canvas;
   TickWalkers(state, canvas);
   EXPECT_EQ(canvas.ops, (std::vector<Operation>{{Operation::kBegin}, {Operation::kEnd}}));
@@ -173,7 +173,7 @@ TEST(TickWalkers, ACountOfZeroOnlyOpensAndClosesTheSurface) {
 TEST(TickWalkers, SlotsAtOrAboveTheCountAreNeverTouchedAndOthersComeInSlotOrder) {
   SaverState state = LoadedState([](SaverSettings& s) { s.Girls = 3; });
   state.random.state = 1234;
-  PlaceWalkers(state, {0, 0, 1024, 768}, 0, 0, 0);
+  PlaceWalkers(state, {0, 0, 1024, 768});
   const WalkerField before = state.field;
   RecordingCanvas canvas;
   for (int i = 0; i < 500; ++i) TickWalkers(state, canvas);
@@ -197,7 +197,7 @@ TEST(TickWalkers, SameSeedSettingsAndSizeGiveTheSameAnimation) {
   const auto run = [](std::uint32_t seed) {
     SaverState state = LoadedState([](SaverSettings& s) { s.Girls = 16; });
     state.random.state = seed;
-    PlaceWalkers(state, {0, 0, 1920, 1080}, 0, 0, 0);
+    PlaceWalkers(state, {0, 0, 1920, 1080});
     RecordingCanvas canvas;
     for (int i = 0; i < 2000; ++i) TickWalkers(state, canvas);
     return canvas.ops;
@@ -236,7 +236,7 @@ TEST(TickWalkers, EveryMonitorTicksAsItsOwnSingleFieldInOrderInOneBracket) {
   for (const Rect& m : monitors) {
     alone.push_back(LoadedState(adjust));
     alone.back().random = shared;
-    PlaceWalkers(alone.back(), {0, 0, m.right - m.left, m.bottom - m.top}, 0, 0, 0);
+    PlaceWalkers(alone.back(), {0, 0, m.right - m.left, m.bottom - m.top});
     shared = alone.back().random;
   }
 

@@ -75,8 +75,8 @@ TEST_F(SettingsFile, FirstRunCreatesTheDirectoryAndAll26Values) {
 TEST_F(SettingsFile, WritesRoundTripAndKeepOtherLines) {
   WriteFile("# mine\nGirls = 9\nUnknown=5\n\nGirls=3\n");
   FileSettingsStore store(path.string());
-  EXPECT_EQ(store.WriteRegistryDword("Girls", 4294967295u), 0);
-  EXPECT_EQ(store.WriteRegistryDword("Speed", 0), 0);
+  EXPECT_EQ(store.WriteValue("Girls", 4294967295u), 0);
+  EXPECT_EQ(store.WriteValue("Speed", 0), 0);
   EXPECT_EQ(store.QueryValue("Girls"), 4294967295u);
   EXPECT_EQ(store.QueryValue("Speed"), 0u);
   EXPECT_EQ(ReadFile(), "# mine\nGirls=4294967295\nUnknown=5\n\nSpeed=0\n");
@@ -127,7 +127,7 @@ TEST_F(SettingsFile, AStoreThatCannotBeWrittenReportsAndReadsAsDefaults) {
   fs::path blocked = dir / "file";
   std::ofstream(blocked) << "x";
   FileSettingsStore store((blocked / "settings").string());  // a parent that is a file
-  EXPECT_NE(store.WriteRegistryDword("Speed", 1), 0);
+  EXPECT_NE(store.WriteValue("Speed", 1), 0);
   SaverSettings settings;
   ReadSettings(settings, store);
   EXPECT_EQ(settings.Speed, 120u);
@@ -152,7 +152,7 @@ TEST_F(SettingsFile, SomethingUnreadableAtThePathIsLeftAlone) {
   SaverSettings settings;
   ReadSettings(settings, store);
   EXPECT_EQ(settings.Speed, 120u);
-  EXPECT_NE(store.WriteRegistryDword("Speed", 1), 0);
+  EXPECT_NE(store.WriteValue("Speed", 1), 0);
   EXPECT_TRUE(fs::is_socket(path));
   for (const auto& entry : fs::directory_iterator(path.parent_path())) {
     EXPECT_EQ(entry.path(), path) << "no temporary file is left behind";
@@ -259,7 +259,7 @@ TEST_P(SettingsPathKind, IsReadOnceAndNeverReplaced) {
   SaverSettings settings;
   testing::internal::CaptureStderr();
   ReadSettings(settings, store);
-  store.WriteRegistryDword("Girls", 9);
+  store.WriteValue("Girls", 9);
   const std::string said = testing::internal::GetCapturedStderr();
   alarm(0);
 
@@ -275,7 +275,7 @@ TEST_P(SettingsPathKind, IsReadOnceAndNeverReplaced) {
   }
   if (kind.writtenThrough == nullptr) {
     EXPECT_EQ(StateOf(path), before) << "replaced";
-    EXPECT_NE(store.WriteRegistryDword("Speed", 1), 0);
+    EXPECT_NE(store.WriteValue("Speed", 1), 0);
   } else {
     EXPECT_EQ(StateOf(path).link, before.link) << "the link stays";
     const std::string target = ReadText(dir / kind.writtenThrough);
@@ -370,8 +370,8 @@ TEST_F(SettingsFile, ByteOrderMarkAndNamesInAnyCase) {
   EXPECT_EQ(settings.ColorSkirtR, 12u);
   EXPECT_EQ(DefaultsMissingFrom(ReadFile()).find("ActionWind"), std::string::npos);
 
-  EXPECT_EQ(store.WriteRegistryDword("Girls", 5), 0);
-  EXPECT_EQ(store.WriteRegistryDword("colorskirtr", 6), 0);
+  EXPECT_EQ(store.WriteValue("Girls", 5), 0);
+  EXPECT_EQ(store.WriteValue("colorskirtr", 6), 0);
   const std::string text = ReadFile();
   const std::string kept = "Speed=300\n# note\nGirls=5\nColorSkirtR=6\nExtra=1\nColorMode=0\n";
   EXPECT_EQ(text.substr(0, kept.size()), kept);
@@ -393,7 +393,7 @@ TEST_F(SettingsFile, TemporaryFilesOfKilledWritersAreRemoved) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       FileSettingsStore store(path.string());
-      for (std::uint32_t value = 0;; ++value) store.WriteRegistryDword("Speed", value);
+      for (std::uint32_t value = 0;; ++value) store.WriteValue("Speed", value);
     }
     usleep(static_cast<useconds_t>(2000 + kill * 97 % 5000));
     ::kill(child, SIGKILL);

@@ -154,14 +154,14 @@ TEST_F(SaverWindowTest, FullScreenCreationReadsLoadsSeedsLaysOutThenStartsTheTim
     expected.settings = state.settings;
     expected.frames = state.frames;
     tovarin::SeedRandom(expected.random, seconds);
-    tovarin::PlaceWalkers(expected, {0, 0, 800, 600}, 0, 0, 0);
+    tovarin::PlaceWalkers(expected, {0, 0, 800, 600});
     seedMatches = seedMatches || (expected.field.Walkers == state.field.Walkers &&
                                   expected.random.state == state.random.state);
   }
   EXPECT_TRUE(seedMatches);
   EXPECT_EQ(state.field.count, 3u);
   EXPECT_EQ(state.field.FieldRect, (tovarin::Rect{0, 0, 800, 600}));
-  EXPECT_EQ(state.preview.PreviewBox, tovarin::Rect{}) << "the preview is not laid out";
+  EXPECT_EQ(state.preview.box, tovarin::Rect{}) << "the preview is not laid out";
 
   // The palette holds the recoloured colour table: the uniform and its half-bright shadow.
   HPALETTE palette = tovarin::SaverPaletteHandle();
@@ -268,9 +268,9 @@ TEST_F(SaverWindowTest, PreviewCreationCentresTheIconAndPlacesNoWalker) {
   StoreSetting("ImageSize", 1);
   ASSERT_NE(CreatePreview(100, 75), nullptr);
   const tovarin::SaverState& state = SaverProcessState();
-  EXPECT_EQ(state.preview.PreviewX, 18);
-  EXPECT_EQ(state.preview.PreviewY, 5);
-  EXPECT_EQ(state.preview.PreviewBox, (tovarin::Rect{0, 0, 64, 64}));
+  EXPECT_EQ(state.preview.x, 18);
+  EXPECT_EQ(state.preview.y, 5);
+  EXPECT_EQ(state.preview.box, (tovarin::Rect{0, 0, 64, 64}));
   EXPECT_EQ(state.field.count, 0u);
   EXPECT_EQ(state.field.Walkers, decltype(state.field.Walkers){});
   EXPECT_EQ(FieldCount(state), 1u);
@@ -299,8 +299,8 @@ TEST_F(SaverWindowTest, PreviewTimerAdvancesThePreviewOnly) {
   ASSERT_NE(hwnd, nullptr);
   // The first row of the sequence lasts four ticks, then the second row begins.
   for (int tick = 1; tick <= 4; ++tick) SendMessageA(hwnd, WM_TIMER, 999, 0);
-  EXPECT_EQ(SaverProcessState().preview.PreviewRow, 1);
-  EXPECT_EQ(SaverProcessState().preview.PreviewTickCount, 0);
+  EXPECT_EQ(SaverProcessState().preview.row, 1);
+  EXPECT_EQ(SaverProcessState().preview.tickCount, 0);
   EXPECT_EQ(SaverProcessState().field.count, 0u);
 }
 
