@@ -4,7 +4,7 @@
 #   win32/     the core and itself; win32/scrnsave/, the host contract at its bottom, only the
 #              core and itself;
 #   x11/, wayland/    the core, posix/ and themselves;
-#   web/       the core and itself;
+#   web/       the core, posix/ (the options table, the override store) and itself;
 #   tools/     the core, posix/ and itself;
 #   art/       itself.
 # Tests may include what they test. cmake -DROOT=... -P check_layers.cmake
@@ -16,7 +16,7 @@ set(allowed_win32 "core|win32")
 set(allowed_win32/scrnsave "core|win32/scrnsave")
 set(allowed_x11 "core|posix|x11")
 set(allowed_wayland "core|posix|wayland")
-set(allowed_web "core|web")
+set(allowed_web "core|posix|web")
 set(allowed_tools "core|posix|tools")
 set(allowed_art "art")
 

@@ -1,0 +1,129 @@
+#include "web/saver.h"
+
+#include <algorithm>
+
+namespace tovarin {
+namespace {
+
+std::int64_t Area(const Rect& rect) {
+  return static_cast<std::int64_t>(rect.right - rect.left) * (rect.bottom - rect.top);
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+bool Empty(const Rect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
+
+void LayOut(WebSaver& saver, std::int32_t width, std::int32_t height,
+            std::int64_t secondsSinceEpoch) {
+  SaverState& state = saver.state;
+  state.settings = saver.settings;
+  state.field = {};
+  state.moreFields.clear();
+  state.preview = {};
+  if (saver.seed) {
+    state.random.state = *saver.seed;
+  } else {
+    SeedRandom(state.random, secondsSinceEpoch);
+  }
+  // The page is one window on one screen: one field over all of it.
+  LayOutSaver(state, saver.preview, {0, 0, width, height});
+  saver.canvas = std::make_unique<ChangeRecordingCanvas>(width, height, state.frames, saver.icons);
+  saver.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+}
+
+}  // namespace
+
+ChangeRecordingCanvas::ChangeRecordingCanvas(std::int32_t width, std::int32_t height,
+                                             const FrameSet& frames, const PreviewIconImages& icons)
+    : picture_(width, height, frames, icons), clip_{0, 0, width, height} {}
+
+void ChangeRecordingCanvas::BeginWalkerTick() {
+  picture_.BeginWalkerTick();
+  clip_ = {0, 0, picture_.width(), picture_.height()};
+}
+
+void ChangeRecordingCanvas::BeginMonitor(std::uint32_t index, const Rect& monitor) {
+  picture_.BeginMonitor(index, monitor);
+  clip_ = Intersect({0, 0, picture_.width(), picture_.height()}, monitor);
+}
+
+void ChangeRecordingCanvas::EndWalkerTick() {
+  picture_.EndWalkerTick();
+  clip_ = {0, 0, picture_.width(), picture_.height()};
+}
+
+void ChangeRecordingCanvas::EraseStrip(const Rect& strip) {
+  picture_.EraseStrip(strip);
+  Note(strip);
+}
+
+void ChangeRecordingCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y,
+                                      std::int32_t width, std::int32_t height) {
+  picture_.DrawFrame(frame, x, y, width, height);
+  Note({x, y, x + width, y + height});
+}
+
+void ChangeRecordingCanvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
+                                            std::int32_t size) {
+  picture_.DrawPreviewIcon(icon, x, y, size);
+  Note({x, y, x + size, y + size});
+}
+
+void ChangeRecordingCanvas::Note(const Rect& rect) {
+  const Rect cut = Intersect(rect, clip_);
+  if (Empty(cut)) return;
+  if (!changes_.empty()) {
+    Rect& last = changes_.back();
+    const Rect both{std::min(last.left, cut.left), std::min(last.top, cut.top),
+                    std::max(last.right, cut.right), std::max(last.bottom, cut.bottom)};
+    const Rect overlap = Intersect(last, cut);
+    const std::int64_t shared = Empty(overlap) ? 0 : Area(overlap);
+    if (Area(both) <= Area(last) + Area(cut) - shared) {
+      last = both;
+      return;
+    }
+  }
+  changes_.push_back(cut);
+}
+
+std::unique_ptr<WebSaver> InitSaver(std::int32_t width, std::int32_t height, SettingsStore& store,
+                                    bool preview, std::optional<std::uint32_t> seed,
+                                    std::int64_t secondsSinceEpoch) {
+  auto saver = std::make_unique<WebSaver>();
+  LoadSaverAssets(saver->state, store);
+  saver->settings = saver->state.settings;
+  saver->preview = preview;
+  saver->seed = seed;
+  LayOut(*saver, width, height, secondsSinceEpoch);
+  return saver;
+}
+
+const std::vector<Rect>& DrawSaver(WebSaver& saver) {
+  ChangeRecordingCanvas& canvas = *saver.canvas;
+  canvas.ForgetChanges();
+  TickSaver(saver.state, saver.preview, canvas);
+  const std::vector<std::uint32_t>& pixels = canvas.picture().pixels();
+  const auto width = static_cast<std::size_t>(canvas.picture().width());
+  for (const Rect& rect : canvas.changes()) {
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * width;
+      for (std::size_t at = row + static_cast<std::size_t>(rect.left);
+           at < row + static_cast<std::size_t>(rect.right); ++at) {
+        const std::uint32_t rgb = pixels[at];
+        saver.rgba[at] =
+            0xFF000000u | ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
+      }
+    }
+  }
+  return canvas.changes();
+}
+
+void ReshapeSaver(WebSaver& saver, std::int32_t width, std::int32_t height,
+                  std::int64_t secondsSinceEpoch) {
+  LayOut(saver, width, height, secondsSinceEpoch);
+}
+
+}  // namespace tovarin
