@@ -26,11 +26,8 @@ Rect ClientRect(HWND hwnd) {
 void CreateSaver(HWND hwnd) {
   SaverState& state = SaverStateOfProcess;
   RegistrySettingsStore store;
-  ReadSettings(state.settings, store);
-  LoadMotionTables(state.tables);
+  SaverPalette = CreateSaverPalette(LoadSaverAssets(state, store));
   PreviewIcons = LoadPreviewIcons();
-  LoadFrameSet(state.frames);
-  SaverPalette = CreateSaverPalette(RecolorSharedColorTable(state.frames, state.settings));
   SeedRandom(state.random, static_cast<std::int64_t>(std::time(nullptr)));
   if (fChildPreview) {
     // The preview is one square in the middle of its window, whatever the monitors.

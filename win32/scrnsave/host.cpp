@@ -8,10 +8,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "win32/registry_store.h"
+#include "core/sprite_assets.h"
 #include "win32/scrnsave/command_line.h"
 #include "win32/scrnsave/host.h"
-#include "win32/settings_dialog.h"
 
 HINSTANCE hMainInstance = nullptr;
 BOOL fChildPreview = FALSE;
@@ -21,7 +20,6 @@ namespace {
 constexpr const char* kSaverClassName = "WindowsScreenSaverClass";
 constexpr const char* kFullScreenTitle = "Screen Saver";
 constexpr const char* kPreviewTitle = "Preview";
-constexpr int kProgramIconId = 100;
 // Exit code of a process started with a line it cannot use.
 constexpr int kMalformedLineExit = 2;
 // How far, in screen pixels along either axis, the mouse may drift from where the saver
@@ -46,6 +44,23 @@ Function LoadExport(const char* library, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// Whether the user asked for the screen-saver password: the system's value
+// ScreenSaveUsePassword is there and not zero. Its first four bytes are read whatever its type,
+// the missing ones as zero.
+bool PasswordWanted() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LONG status = RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS && value != 0;
+}
+
 using VerifyPasswordCall = BOOL(WINAPI*)(HWND);
 using ChangePasswordCall = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
 VerifyPasswordCall VerifyScreenSavePwd = nullptr;
@@ -57,9 +72,7 @@ bool ToldSaverRunning = false;
 // the system that a saver runs (which keeps Ctrl+Alt+Del from getting around it).
 void LoadPasswordCheck() {
   if (!IsWindows95Family()) return;
-  const std::optional<DWORD> usePassword = tovarin::QueryRegistryDword(
-      HKEY_CURRENT_USER, "Control Panel\\Desktop", "ScreenSaveUsePassword");
-  if (!usePassword || *usePassword == 0) return;
+  if (!PasswordWanted()) return;
   VerifyScreenSavePwd = LoadExport<VerifyPasswordCall>("password.cpl", "VerifyScreenSavePwd");
   BOOL previous = FALSE;
   ToldSaverRunning = SystemParametersInfoA(SPI_SCREENSAVERRUNNING, TRUE, &previous, 0) != FALSE;
@@ -151,7 +164,7 @@ ATOM RegisterSaverClass() {
   saverClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
   saverClass.lpfnWndProc = SaverWindowProc;
   saverClass.hInstance = hMainInstance;
-  saverClass.hIcon = LoadIconA(hMainInstance, MAKEINTRESOURCEA(kProgramIconId));
+  saverClass.hIcon = LoadIconA(hMainInstance, MAKEINTRESOURCEA(tovarin::kProgramIconId));
   saverClass.hCursor = nullptr;
   saverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   saverClass.lpszClassName = kSaverClassName;
@@ -276,5 +289,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (line->owner == tovarin::DialogOwner::kGiven) owner = given;
   if (line->owner == tovarin::DialogOwner::kForeground) owner = GetForegroundWindow();
   if (!RegisterDialogClasses(hMainInstance)) return 0;
-  return static_cast<int>(RunSettingsDialog(owner));
+  return static_cast<int>(ScreenSaverRunConfigureDialog(owner));
 }

@@ -1,6 +1,7 @@
 // The screen-saver host contract, between the host (start-up, the command line, the saver
 // window and its message loop, closing on input) and the program that fills it in (the saver
-// window procedure, the settings dialog and the dialog-class hook). Windows only.
+// window procedure, the settings dialog and the dialog-class hook). The host knows nothing of
+// the program beyond what is declared here. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +15,10 @@ extern BOOL fChildPreview;
 LRESULT WINAPI ScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR WINAPI ScreenSaverConfigureDialog(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI RegisterDialogClasses(HANDLE hInstance);
+// Runs the configuration dialog modally, owned by `owner` (may be null), with
+// ScreenSaverConfigureDialog as its procedure; returns its end code, which becomes the exit
+// code of a configuration process. The program picks the dialog's template and language.
+INT_PTR ScreenSaverRunConfigureDialog(HWND owner);
 
 // Supplied by the host: default handling of saver window messages, closing a full-screen
 // saver on user input.
