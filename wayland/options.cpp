@@ -176,14 +176,22 @@ std::string WaylandUsage() {
         break;
     }
     what += " (default " + SettingOptionDefaultText(option) + ")";
-    text += form + "\n" + Wrapped(what, "      ");
+    // The text beside its option where there is room, else on the lines below.
+    if (form.size() < 19) {
+      form.resize(20, ' ');
+      const std::string lines = Wrapped(what, std::string(20, ' '));
+      text += form + lines.substr(20);
+    } else {
+      text += form + "\n" + Wrapped(what, std::string(20, ' '));
+    }
   }
   text +=
-      "The settings file ($XDG_CONFIG_HOME/tovarin/settings) holds the settings, as for\n"
-      "tovarin -window; options override it for the run and leave it as it is.\n"
+      "The settings file ($XDG_CONFIG_HOME/tovarin/settings) holds the settings, as\n"
+      "for tovarin -window; options override it for the run and leave it as it is.\n"
       "Every option may also be spelled with one dash.\n"
       "For tests and measurements:\n"
-      "  --ticks N         after N steps from each layout, stop and print a status line\n"
+      "  --ticks N         after N steps from each layout, stop and print a status\n"
+      "                    line\n"
       "  --no-throttle     step back to back instead of once a period\n";
   return text;
 }

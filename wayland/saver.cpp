@@ -19,6 +19,10 @@ Rect Cut(const Rect& rect, const PictureSize& size) {
           std::clamp(rect.right, 0, size.width), std::clamp(rect.bottom, 0, size.height)};
 }
 
+std::int64_t Area(const Rect& rect) {
+  return std::int64_t{rect.right - rect.left} * (rect.bottom - rect.top);
+}
+
 bool Empty(const Rect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
 
 // The tick's operations onto the outputs' pictures: the operations of field i go to picture i,
@@ -110,14 +114,15 @@ FrameSheet::FrameSheet(const FrameSet& frames, std::int32_t width, std::int32_t 
 
 void AddDamage(std::vector<Rect>& damage, const Rect& rect) {
   Rect merged = rect;
-  // Merging may make the rectangle touch one it did not touch before: look again until no
-  // other rectangle touches it.
+  // Merging may make the rectangle touch one it did not touch before: look again until none
+  // merges with it.
   for (bool again = true; again;) {
     again = false;
     for (auto it = damage.begin(); it != damage.end(); ++it) {
-      if (Touch(*it, merged)) {
-        merged = {std::min(it->left, merged.left), std::min(it->top, merged.top),
-                  std::max(it->right, merged.right), std::max(it->bottom, merged.bottom)};
+      const Rect both{std::min(it->left, merged.left), std::min(it->top, merged.top),
+                      std::max(it->right, merged.right), std::max(it->bottom, merged.bottom)};
+      if (Touch(*it, merged) && Area(both) <= Area(*it) + Area(merged)) {
+        merged = both;
         damage.erase(it);
         again = true;
         break;

@@ -58,8 +58,10 @@ class FrameSheet {
   std::vector<std::uint32_t> pixels_;
 };
 
-// Adds `rect` (already cut to the picture) to a damage list, merged with any rectangle it
-// overlaps or touches, so that a walker's erased strip and her new frame make one rectangle.
+// Adds `rect` (already cut to the picture) to a damage list, merged with a rectangle it
+// overlaps or touches where their bounding box is no larger than the two together: a
+// walker's erased strip and her new frame make one rectangle, and two walkers side by side
+// at different heights stay two, so the damage is never more than what was drawn.
 void AddDamage(std::vector<Rect>& damage, const Rect& rect);
 
 // What input does to a saver that ends on input: a key, a button, a wheel turn or a touch

@@ -1,0 +1,121 @@
+// The command line of tovarin-wayland: modes and setting options with the X11 hack's names
+// and ranges, the messages of bad ones, colour names, and --help and the manual page against
+// the parser.
+#include "wayland/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "posix/options.h"
+
+namespace tovarin {
+namespace {
+
+WaylandOptions Parse(std::vector<std::string_view> args) { return ParseWaylandOptions(args); }
+
+std::string ErrorOf(std::vector<std::string_view> args) {
+  try {
+    ParseWaylandOptions(args);
+  } catch (const UsageError& error) {
+    return error.message;
+  }
+  return "(accepted)";
+}
+
+TEST(WaylandOptions, ModesSeedTicksAndSettings) {
+  EXPECT_EQ(Parse({}).mode, WaylandMode::kFullScreen);
+  EXPECT_EQ(Parse({"--window"}).mode, WaylandMode::kWindow);
+  EXPECT_EQ(Parse({"-background"}).mode, WaylandMode::kBackground);
+  EXPECT_EQ(Parse({"--overlay"}).mode, WaylandMode::kOverlay);
+  EXPECT_EQ(Parse({"--overlay", "--full-screen"}).mode, WaylandMode::kFullScreen);
+
+  const WaylandOptions options =
+      Parse({"--seed", "4294967295", "--ticks", "0", "--speed", "30000", "-count", "16", "--large",
+             "--no-smile", "--hosiery", "--no-hosiery", "--color", "#102030", "--no-throttle"});
+  EXPECT_EQ(options.seed, 4294967295u);
+  EXPECT_EQ(options.ticks, 0u);
+  EXPECT_TRUE(options.noThrottle);
+  EXPECT_EQ(options.color, "#102030");
+  const std::map<std::string, std::uint32_t, std::less<>> expected{
+      {"Speed", 30000}, {"Girls", 16}, {"ImageSize", 1}, {"ActionSmile", 0}, {"ColorMode", 0}};
+  EXPECT_EQ(options.overrides, expected);
+  EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_TRUE(Parse({"--version"}).version);
+}
+
+TEST(WaylandOptions, EachBadOptionIsNamedInOneLine) {
+  const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases{
+      {{"--speed", "30001"}, "--speed must be 0 to 30000, not 30001"},
+      {{"--count", "0"}, "--count must be 1 to 16, not 0"},
+      {{"--count", "x\n"}, "--count needs a number, not 'x\\n'"},
+      {{"--seed", "4294967296"}, "--seed must be 0 to 4294967295, not 4294967296"},
+      {{"--ticks"}, "--ticks needs a value"},
+      {{"--color", ""}, "--color needs a colour"},
+      {{"--no-speed"}, "unknown option '--no-speed'"},
+      {{"--root"}, "unknown option '--root'"},
+      {{"window"}, "unexpected argument 'window'"},
+  };
+  for (const auto& [args, message] : cases) {
+    EXPECT_EQ(ErrorOf(args), message);
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+  }
+}
+
+TEST(WaylandOptions, ColoursByHexOrByTheColourDatabase) {
+  const std::string path = ::testing::TempDir() + "/rgb.txt";
+  {
+    std::ofstream database(path);
+    database << "! a comment\n255 250 250\t\tsnow\n  0 191 255\t\tdeep sky blue\n"
+                "  0 191 255\t\tDeepSkyBlue\n300 0 0 broken\n";
+  }
+  EXPECT_EQ(ResolveColor("#0A0b0C", path.c_str()), 0x0A0B0Cu);
+  EXPECT_EQ(ResolveColor("Snow", path.c_str()), 0xFFFAFAu);
+  EXPECT_EQ(ResolveColor("deep sky blue", path.c_str()), 0x00BFFFu);
+  EXPECT_EQ(ResolveColor("deepskyblue", path.c_str()), 0x00BFFFu);
+  EXPECT_EQ(ResolveColor("broken", path.c_str()), std::nullopt);
+  EXPECT_EQ(ResolveColor("sno", path.c_str()), std::nullopt);
+  EXPECT_EQ(ResolveColor("#12345", path.c_str()), std::nullopt);
+  EXPECT_EQ(ResolveColor("snow", "/nonexistent/rgb.txt"), std::nullopt);
+  std::remove(path.c_str());
+}
+
+// Every option that --help shows is one the parser takes and the manual page describes, and
+// the help keeps to 79 columns.
+TEST(WaylandOptions, HelpAndManualPageDescribeWhatTheParserTakes) {
+  const std::string help = WaylandUsage();
+  std::ifstream file(TOVARIN_WAYLAND_MAN);
+  ASSERT_TRUE(file.good());
+  std::stringstream page;
+  page << file.rdbuf();
+  const std::string man = std::regex_replace(page.str(), std::regex(R"(\\-)"), "-");
+
+  std::istringstream lines(help);
+  std::string line;
+  while (std::getline(lines, line)) EXPECT_LE(line.size(), 79u) << line;
+  std::vector<std::string> shown;
+  const std::regex option(R"(--([a-z][a-z-]*))");
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    shown.push_back((*it)[1]);
+  }
+  for (const SettingOption& setting : kSettingOptions) {
+    EXPECT_NE(std::find(shown.begin(), shown.end(), setting.name), shown.end()) << setting.name;
+  }
+  for (const std::string& name : shown) {
+    const std::string spelled = "--" + name;
+    const std::string message = ErrorOf({spelled});
+    EXPECT_EQ(message.find("unknown option"), std::string::npos) << name << ": " << message;
+    EXPECT_TRUE(std::regex_search(man, std::regex(spelled + "([^a-z-]|$)")))
+        << spelled << " is not in the manual";
+  }
+}
+
+}  // namespace
+}  // namespace tovarin
