@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "core/memory_store.h"
 
 namespace tovarin {
@@ -130,6 +133,65 @@ TEST(Schema, NamesAndLookups) {
   EXPECT_EQ(FindOptionSetting("ImageSize")->field, &SaverSettings::ImageSize);
   EXPECT_EQ(FindOptionSetting("imagesize"), nullptr);
   EXPECT_EQ(FindOptionSetting("UserColor0"), nullptr) << "only the ten options";
+}
+
+// The separators that the number boxes meet: what an up-down control writes (a comma under
+// Wine in every locale) and what the user's locale gives (de_DE ".", fr_FR U+00A0 or U+202F,
+// ru_RU U+00A0, de_CH "'", some locales a space), whichever of them the user locale names.
+TEST(ParseGroupedNumber, ReadsAnyUsualGroupingAndNothingElse) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* locale;  // the user locale's separator
+    std::optional<std::uint32_t> value;
+  };
+  const std::optional<std::uint32_t> none;
+  for (const Case& c : {
+           Case{L"1500", L",", 1500},
+           Case{L"2,000", L",", 2000},
+           Case{L"2,000", L".", 2000},  // the up-down control's comma under de_DE
+           Case{L"2.000", L".", 2000},
+           Case{L"2,000", L"\u00a0", 2000},
+           Case{L"2\u00a0000", L"\u00a0", 2000},
+           Case{L"2\u202f000", L"\u00a0", 2000},
+           Case{L"2 000", L",", 2000},
+           Case{L"2'000", L",", 2000},
+           Case{L"2.000", L",", 2000},
+           Case{L"30,000", L",", 30000},
+           Case{L"1,234,567", L",", 1234567},
+           Case{L"1.234.567", L"\u00a0", 1234567},
+           Case{L"1ab234", L"ab", 1234},  // a locale separator of several characters
+           Case{L"  42 ", L",", 42},
+           Case{L"  2 000  ", L",", 2000},
+           Case{L"0", L",", 0},
+           Case{L"4294967295", L",", 4294967295u},
+           Case{L"4,294,967,295", L",", 4294967295u},
+           Case{L"4,294,967,296", L",", none},  // beyond 32 bits
+           Case{L"99999999999999999999", L",", none},
+           Case{L"", L",", none},
+           Case{L"   ", L",", none},
+           Case{L",500", L",", none},
+           Case{L"1,", L",", none},
+           Case{L"1,,500", L",", none},
+           Case{L"1, 500", L",", none},
+           Case{L"12,34,567", L",", none},  // groups of three only
+           Case{L"1,5000", L",", none},
+           Case{L"1234,567", L",", none},
+           Case{L"1,234.567", L",", none},  // one separator throughout
+           Case{L"1_500", L",", none},
+           Case{L"1\u2019500", L",", none},
+           Case{L"1\t500", L",", none},
+           Case{L"-5", L",", none},
+           Case{L"+5", L",", none},
+           Case{L"0x10", L",", none},
+           Case{L"12a", L",", none},
+           Case{L"1a500", L"a5", none},  // a separator that would swallow a digit
+           Case{L"1500", L"", 1500},
+           Case{L"1,500", L"", 1500},
+       }) {
+    EXPECT_EQ(ParseGroupedNumber(c.text, c.locale), c.value)
+        << "text \"" << testing::PrintToString(std::wstring(c.text)) << "\" with separator "
+        << testing::PrintToString(std::wstring(c.locale));
+  }
 }
 
 }  // namespace
