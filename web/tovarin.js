@@ -213,8 +213,6 @@ function startPage() {
     const count = ticksAtOnce();
     const started = performance.now();
     for (let i = 0; i < count; ++i) tick();
-    // Reading a pixel back waits for the canvas to take everything drawn.
-    context.getImageData(0, 0, 1, 1);
     status.catchUpMs = performance.now() - started;
     deadline = performance.now() + period;
     if (hook.frozen) {
@@ -286,16 +284,18 @@ function startPage() {
   function watchSize() {
     const observer = new ResizeObserver((entries) => {
       const entry = entries[entries.length - 1];
+      const ratio = window.devicePixelRatio || 1;
+      let width = Math.round(entry.contentRect.width * ratio);
+      let height = Math.round(entry.contentRect.height * ratio);
+      // The browser's own count of device pixels, where it has one, is exact where the ratio
+      // is fractional; where it disagrees by more than rounding it is not the device's (a
+      // device emulated by developer tools) and the ratio counts.
       const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      if (box) {
-        resized(box.inlineSize, box.blockSize);
-      } else {
-        const ratio = window.devicePixelRatio || 1;
-        resized(
-          Math.round(entry.contentRect.width * ratio),
-          Math.round(entry.contentRect.height * ratio)
-        );
+      if (box && Math.abs(box.inlineSize - width) <= 1 && Math.abs(box.blockSize - height) <= 1) {
+        width = box.inlineSize;
+        height = box.blockSize;
       }
+      resized(width, height);
     });
     try {
       observer.observe(canvas, { box: 'device-pixel-content-box' });
@@ -362,6 +362,11 @@ function startPage() {
       input.addEventListener('change', () => settingsChanged());
       for (const name of control.settings) inputs.set(name, input);
       fields.append(label);
+      if (control.kind === 'number') {
+        const hint = document.createElement('small');
+        hint.textContent = control.help;
+        fields.append(hint);
+      }
     }
   }
 
@@ -442,7 +447,9 @@ function startPage() {
   // Full screen, where a key, a click or a real move of the pointer ends it, as input ends a
   // saver.
   let pointer = null;    // where the pointer was last seen, screen CSS pixels
-  let anchor = null;     // where it was when full screen began
+  // Where it was first seen in full screen: the window moves on the screen as it goes full
+  // screen, so a position from before cannot be compared.
+  let anchor = null;
   let cursorTimer = 0;
   fullScreenButton.addEventListener('click', () => {
     const root = document.documentElement;
@@ -453,7 +460,7 @@ function startPage() {
     if (document.fullscreenElement) {
       closePanel();
       hideControls();
-      anchor = pointer;
+      anchor = null;
       cursorTimer = setTimeout(() => document.body.classList.add('no-cursor'), CURSOR_HIDDEN_AFTER_MS);
     } else {
       document.body.classList.remove('no-cursor');

@@ -1,8 +1,10 @@
 // What the web tests and the web benchmark share: the site served on 127.0.0.1, Debian's
 // Chromium headless through puppeteer-core, tovarin-render's reference pictures, and pixel
 // comparison.
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, accessSync, constants } from 'node:fs';
+import { spawn, execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { mkdtempSync, rmSync, accessSync, constants } from 'node:fs';
+import { readFile, rm, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, delimiter } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -113,16 +115,18 @@ export function decodePng(bytes) {
 }
 
 // tovarin-render's picture: `settings` as Name=Value pairs.
-export function renderReference(render, { width, height, seed, ticks, preview, settings = {} }) {
-  const dir = mkdtempSync(join(tmpdir(), 'tovarin-render-'));
+export async function renderReference(render, { width, height, seed, ticks, preview, settings = {} }) {
+  const dir = await mkdtemp(join(tmpdir(), 'tovarin-render-'));
   const out = join(dir, 'reference.png');
   const args = ['--width', String(width), '--height', String(height), '--seed', String(seed), '--ticks', String(ticks), '--out', out];
   if (preview) args.push('--preview');
   for (const [name, value] of Object.entries(settings)) args.push('--set', `${name}=${value}`);
-  execFileSync(render, args);
-  const picture = decodePng(readFileSync(out));
-  rmSync(dir, { recursive: true, force: true });
-  return picture;
+  try {
+    await promisify(execFile)(render, args);
+    return decodePng(await readFile(out));
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
 }
 
 // The number of pixels whose red, green or blue differ; pictures of different sizes differ in
