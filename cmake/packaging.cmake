@@ -9,6 +9,50 @@ endif()
 
 include(GNUInstallDirs)
 
+# TOVARIN_HARDENING (on in the package preset): every program and library of the build gets
+# the flags a Debian package is built with, from dpkg-buildflags with all hardening features
+# (stack protector, _FORTIFY_SOURCE, format checks, full RELRO and immediate binding; GCC makes
+# position-independent executables by default). Its -g and -O2 are left out: the package is
+# stripped, and the optimisation stays the build type's. The file prefix maps keep the build
+# folders out of the programs, so that two clones build the same bytes.
+option(TOVARIN_HARDENING "Build with Debian's hardening flags (dpkg-buildflags)" OFF)
+if(TOVARIN_HARDENING)
+  find_program(TOVARIN_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+              ${TOVARIN_DPKG_BUILDFLAGS} --get ${kind}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    list(FILTER flags EXCLUDE REGEX "^(-g|-O[0-9s]?)$")
+    set(tovarin_${kind} ${flags})
+  endforeach()
+  set(tovarin_hardening_compile ${tovarin_CPPFLAGS} ${tovarin_CXXFLAGS} -fPIE
+      -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+  set(tovarin_hardening_link ${tovarin_LDFLAGS} -pie)
+  message(STATUS "Hardening: ${tovarin_hardening_compile}; linking: ${tovarin_hardening_link}")
+
+  # The targets are made before this file is read, so each gets the flags here.
+  function(tovarin_harden directory)
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+        target_compile_options(${target} PRIVATE ${tovarin_hardening_compile})
+      endif()
+      if(type STREQUAL "EXECUTABLE")
+        target_link_options(${target} PRIVATE ${tovarin_hardening_link})
+      endif()
+    endforeach()
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+      tovarin_harden(${subdirectory})
+    endforeach()
+  endfunction()
+  tovarin_harden(${PROJECT_SOURCE_DIR})
+endif()
+
 # Debian keeps changelogs compressed; -n leaves the time out, so that the file is the same
 # from build to build.
 set(tovarin_changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
