@@ -5,6 +5,7 @@
 
 #include "core/memory_store.h"
 #include "core/saver_animation.h"
+#include "core/software_canvas.h"
 
 namespace tovarin {
 namespace {
@@ -66,6 +67,27 @@ void BM_TickWalkersMonitors(benchmark::State& bench) {
   bench.counters["walkers"] = static_cast<double>(16 * monitors.size());
 }
 BENCHMARK(BM_TickWalkersMonitors)->Arg(1)->Arg(2)->Arg(4)->ArgName("monitors");
+
+// One tick drawn into the software canvas, the reference picture: 1920 by 1080 with Girls 16
+// doubled (the field caps them to the 12 that fit), seed 1. The web page's per-tick figure in
+// BENCHMARKS.md is measured against this case.
+void BM_TickSoftwareCanvas(benchmark::State& bench) {
+  SaverState state;
+  MemorySettingsStore store;
+  store.Set("Girls", 16);
+  store.Set("ImageSize", 1);
+  LoadSaverAssets(state, store);
+  state.random.state = 1;
+  LayOutSaver(state, false, {0, 0, 1920, 1080});
+  const PreviewIconImages icons = LoadPreviewIconImages();
+  SoftwareCanvas canvas(1920, 1080, state.frames, icons);
+  for (auto _ : bench) {
+    TickWalkers(state, canvas);
+    benchmark::DoNotOptimize(canvas.pixels().data());
+  }
+  bench.counters["walkers"] = static_cast<double>(state.field.count);
+}
+BENCHMARK(BM_TickSoftwareCanvas);
 
 void BM_PlaceWalkers(benchmark::State& bench) {
   SaverState state = SixteenWalkers(0);
