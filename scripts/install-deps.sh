@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tovarin needs: `install-deps.sh run` for building and running
 # the saver, `install-deps.sh test` for building everything and running every test (adds the
-# mingw-w64 cross compiler, Wine, clang, Xvfb and the rest).
+# mingw-w64 cross compiler, Wine, clang, Xvfb, Emscripten, Chromium and the rest).
 #
 # Only missing packages are installed, so with everything there it needs neither root nor
 # sudo. When something is missing it installs it as root, or through sudo; with neither it
@@ -23,7 +23,11 @@ test_packages=(
   libxres-dev xvfb x11-utils x11-xserver-utils xdotool imagemagick python3 locales xscreensaver lintian file
   g++-mingw-w64-i686-win32 mingw-w64-tools wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic
   g++-mingw-w64-x86-64-win32 libxinerama1:i386 libxrandr2:i386
+  emscripten chromium nodejs
 )
+# The web tests' npm: Debian's package, unless the installed Node.js brings its own (NodeSource's
+# nodejs provides npm and conflicts with Debian's package).
+command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
 packages=("${run_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}")

@@ -5,6 +5,7 @@
 #   windows-i686, windows-x86_64 (mingw-w64): TOVARIN.SCR for 32- and 64-bit Windows, each with
 #     its tests under Wine in Xvfb (a 32-bit and a 64-bit prefix)
 #   package (release, no tests): the Debian package, checked with lintian and unpacked with dpkg -x
+#   web (Emscripten): the web page in headless Chromium, against the package build's tovarin-render
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,3 +38,9 @@ step "Debian package"
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$jobs"
 bash tests/package/package_test.sh build/package
+
+step "web page in headless Chromium"
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
+npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+node tests/web/web_test.mjs build/web/web/site build/package/tools/tovarin-render
