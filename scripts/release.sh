@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Builds every release artifact of the commit checked out (HEAD) into dist/:
+#   tovarin-VERSION-windows.zip    the 64-bit and the 32-bit TOVARIN.SCR, README.txt, LICENSE.txt
+#   tovarin-VERSION-x64.msi, tovarin-VERSION-x86.msi    the Windows installers (wixl)
+#   tovarin_VERSION_ARCH.deb       the Debian package, with Debian's hardening flags
+#   tovarin-VERSION-web.zip        the web page's static site (where web/ is part of the commit)
+#   tovarin-VERSION.tar.gz         the source (git archive)
+#   SHA256SUMS                     over all of them
+#
+#   bash scripts/release.sh [--out DIR] [--work DIR]
+#
+# The build starts from a clean tree: the commit is exported with git archive into WORK/src
+# (default build/release-work, emptied first), so uncommitted changes are never part of a
+# release. Every time stamp comes from the commit (SOURCE_DATE_EPOCH), and the build folders
+# are mapped out of the programs, so the same commit gives the same bytes in any folder at any
+# time.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$root/dist
+work=$root/build/release-work
+while [ $# -ge 2 ] && [[ $1 == --out || $1 == --work ]]; do
+  case $1 in
+  --out) out=$2 ;;
+  --work) work=$2 ;;
+  esac
+  shift 2
+done
+if [ $# -gt 0 ]; then
+  echo "usage: $0 [--out DIR] [--work DIR]" >&2
+  exit 2
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+cd "$root"
+bash scripts/install-deps.sh test
+
+commit=$(git rev-parse HEAD)
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "release.sh: uncommitted changes are not part of the release, which is of $commit" >&2
+fi
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
+umask 022
+version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(tovarin VERSION \([0-9.]*\).*/\1/p')
+[ -n "$version" ] || {
+  echo "release.sh: no project version in CMakeLists.txt" >&2
+  exit 1
+}
+stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
+echo "release.sh: Tovarin $version from $commit, dated $stamp UTC"
+
+rm -rf "$work"
+mkdir -p "$work/src"
+work=$(cd "$work" && pwd)
+src=$work/src
+git archive --format=tar HEAD | tar -x -C "$src"
+rm -f "$out"/tovarin* "$out/SHA256SUMS"
+jobs=$(nproc)
+
+# build PRESET FOLDER [CMAKE OPTIONS...]: configures and builds without the tests, the source
+# and build folders mapped to "." and "build" in whatever the compiler writes down; the log is
+# shown only when a step fails.
+build() {
+  local preset=$1 dir=$work/$2
+  shift 2
+  local map="-ffile-prefix-map=$src=. -ffile-prefix-map=$dir=build"
+  echo "release.sh: building $preset"
+  if ! { (cd "$src" && cmake --preset "$preset" -B "$dir" -DTOVARIN_BUILD_TESTS=OFF \
+    "-DCMAKE_CXX_FLAGS=$map" "-DCMAKE_C_FLAGS=$map" "$@") &&
+    cmake --build "$dir" -j "$jobs"; } >"$dir.log" 2>&1; then
+    cat "$dir.log" >&2
+    echo "release.sh: the $preset build failed" >&2
+    exit 1
+  fi
+}
+
+# normalize DIR: every entry dated at the commit, files 644, folders 755, whatever the umask
+# and the clock were when they were made.
+normalize() {
+  find "$1" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+# zip_folder PARENT NAME ZIP: NAME (a folder in PARENT) as ZIP, its entries in byte order, with
+# no extra fields (owners, extended times) and no folder entries; zip writes the local time,
+# which is UTC here.
+zip_folder() {
+  normalize "$1/$2"
+  (cd "$1" && find "$2" -type f | LC_ALL=C sort | zip -X -D -q -9 -@ "$3")
+}
+
+# The Debian package.
+build package linux
+(cd "$work/linux" && cpack -G DEB) >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log" >&2
+  exit 1
+}
+cp "$work/linux"/tovarin_"$version"_*.deb "$out/"
+
+# Windows: both programs, the zip and the two installers.
+build windows-x86_64 w64
+build windows-i686 w32
+stage=$work/windows/tovarin-$version-windows
+mkdir -p "$stage/64-bit" "$stage/32-bit"
+cp "$work/w64/TOVARIN.SCR" "$stage/64-bit/"
+cp "$work/w32/TOVARIN.SCR" "$stage/32-bit/"
+sed "s/@VERSION@/$version/g; s/\$/\r/" packaging/windows/README.txt >"$stage/README.txt"
+sed 's/$/\r/' "$src/LICENSE" >"$stage/LICENSE.txt"
+zip_folder "$work/windows" "tovarin-$version-windows" "$out/tovarin-$version-windows.zip"
+
+# The product code follows the version and the architecture; the package code is a digest of
+# everything the package is made of. Both are name-based UUIDs in a namespace of our own.
+uuid_namespace=709f7403-db85-4840-bada-44e2d7610f5b
+name_uuid() {
+  python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' \
+    "$uuid_namespace" "$1"
+}
+for arch in x64 x86; do
+  case $arch in x64) build_dir=w64 ;; x86) build_dir=w32 ;; esac
+  stage=$work/msi-$arch
+  mkdir -p "$stage"
+  cp "$work/$build_dir/TOVARIN.SCR" "$stage/"
+  cp "$work/$build_dir/art/icon100.ico" "$stage/tovarin.ico"
+  normalize "$stage"
+  product=$(name_uuid "product $arch $version")
+  package=$(name_uuid "package $(cat "$stage/TOVARIN.SCR" "$stage/tovarin.ico" \
+    "$src/packaging/windows/tovarin.wxs" | sha256sum | cut -c1-64) $arch $version")
+  msi=$out/tovarin-$version-$arch.msi
+  # wixl stamps the summary information with the time it runs and a random package code:
+  # it runs at the commit's time, and msibuild then writes the package code.
+  faketime -f "$stamp" wixl -a "$arch" -D "Arch=$arch" -D "Version=$version" \
+    -D "ProductCode=$product" -D "PackageCode=$package" -D "SourceDir=$stage" \
+    -o "$msi" "$src/packaging/windows/tovarin.wxs"
+  subject=$(msiinfo suminfo "$msi" | sed -n 's/^Subject: //p')
+  template=$(msiinfo suminfo "$msi" | sed -n 's/^Template: //p')
+  faketime -f "$stamp" msibuild "$msi" -s "$subject" "The Tovarin developers" "$template" "{$package}"
+done
+
+# The web page, once it is part of the source.
+if [ -f "$src/web/CMakeLists.txt" ]; then
+  build web web
+  site=$work/web/web/site
+  [ -f "$site/index.html" ] || {
+    echo "release.sh: the web build made no $site/index.html" >&2
+    exit 1
+  }
+  mkdir -p "$work/web-zip"
+  cp -r "$site" "$work/web-zip/tovarin-$version-web"
+  zip_folder "$work/web-zip" "tovarin-$version-web" "$out/tovarin-$version-web.zip"
+fi
+
+# The source.
+git archive --format=tar.gz --prefix="tovarin-$version/" -o "$out/tovarin-$version.tar.gz" HEAD
+
+(cd "$out" && sha256sum -- tovarin* >SHA256SUMS)
+echo "release.sh: in $out:"
+(cd "$out" && ls -l -- tovarin* SHA256SUMS | awk '{ printf "  %9d  %s\n", $5, $9 }')
