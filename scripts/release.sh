@@ -129,9 +129,10 @@ for arch in x64 x86; do
   msi=$out/tovarin-$version-$arch.msi
   # wixl stamps the summary information with the time it runs and a random package code:
   # it runs at the commit's time, and msibuild then writes the package code.
-  faketime -f "$stamp" wixl -a "$arch" -D "Arch=$arch" -D "Version=$version" \
-    -D "ProductCode=$product" -D "PackageCode=$package" -D "SourceDir=$stage" \
-    -o "$msi" "$src/packaging/windows/tovarin.wxs"
+  # (wixl takes the files' paths relative to the folder it runs in.)
+  (cd "$stage" && faketime -f "$stamp" wixl -a "$arch" -D "Arch=$arch" -D "Version=$version" \
+    -D "ProductCode=$product" -D "PackageCode=$package" -D "SourceDir=." \
+    -o "$msi" "$src/packaging/windows/tovarin.wxs")
   subject=$(msiinfo suminfo "$msi" | sed -n 's/^Subject: //p')
   template=$(msiinfo suminfo "$msi" | sed -n 's/^Template: //p')
   faketime -f "$stamp" msibuild "$msi" -s "$subject" "The Tovarin developers" "$template" "{$package}"
