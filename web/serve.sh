@@ -4,6 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port=${1:-8000}
+for tool in em++ python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "serve.sh: $tool is missing; install it with: apt-get install emscripten python3" >&2
+    echo "  (or bash scripts/install-deps.sh test, which installs what every test needs)" >&2
+    exit 1
+  fi
+done
 cmake --preset web >/dev/null
 cmake --build --preset web
 echo "Tovarin in a browser: http://127.0.0.1:$port/"
