@@ -7,13 +7,10 @@
 # control file names the libraries the programs link.
 set -u
 build=$(cd "$1" && pwd)
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/kit.sh"
+KIT_CASE=package
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-  printf 'FAIL package: %s\n' "$*"
-  failures=$((failures + 1))
-}
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
@@ -85,5 +82,4 @@ done
 python3 -c 'import sys, xml.etree.ElementTree as e; e.parse(sys.argv[1])' \
   "$root/usr/share/xscreensaver/config/tovarin.xml" || fail "tovarin.xml is not well formed"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "ok package ${deb##*/}"
+kit_finish "package ${deb##*/}"
