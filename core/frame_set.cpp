@@ -36,6 +36,15 @@ Rgb SharedColor(const FrameSet& frames, int index) {
   return {entry[2], entry[1], entry[0]};
 }
 
+std::array<std::uint32_t, kColorTableSize> SharedColorsRgb(const FrameSet& frames) {
+  std::array<std::uint32_t, kColorTableSize> colors;
+  for (int i = 0; i < kColorTableSize; ++i) {
+    const Rgb rgb = SharedColor(frames, i);
+    colors[i] = (std::uint32_t{rgb.red} << 16) | (std::uint32_t{rgb.green} << 8) | rgb.blue;
+  }
+  return colors;
+}
+
 SaverPaletteEntries RecolorSharedColorTable(FrameSet& frames, const SaverSettings& settings) {
   std::uint8_t* table = frames.SharedBitmapInfo.data() + kBitmapInfoHeaderSize;
   const auto set = [table](int index, Rgb color) {

@@ -46,25 +46,15 @@ void SoftwareCanvas::EraseStrip(const Rect& strip) {
   }
 }
 
-// Every frame is read with the shared header's layout and colour table, whatever its own
-// header says; rows are stored bottom first, two 4-bit pixels a byte, high nibble left.
 void SoftwareCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y,
                                std::int32_t width, std::int32_t height) {
-  const SpriteFrame& source = frames_.FrameTable[frame];
-  std::array<std::uint32_t, kColorTableSize> colors;
-  for (int i = 0; i < kColorTableSize; ++i) {
-    const Rgb rgb = SharedColor(frames_, i);
-    colors[i] = (rgb.red << 16) | (rgb.green << 8) | rgb.blue;
-  }
-  const std::int32_t stride = ((source.width * 4 + 31) / 32) * 4;
+  const FrameReader source(frames_.FrameTable[frame], width, height);
+  const std::array<std::uint32_t, kColorTableSize> colors = SharedColorsRgb(frames_);
   const Rect area = Clip({x, y, x + width, y + height});
   for (std::int32_t dy = area.top; dy < area.bottom; ++dy) {
-    const std::int32_t sourceRow = (dy - y) * source.height / height;
-    const std::uint8_t* row = source.pixels + (source.height - 1 - sourceRow) * stride;
+    const std::uint8_t* row = source.Row(dy - y);
     for (std::int32_t dx = area.left; dx < area.right; ++dx) {
-      const std::int32_t sourceCol = (dx - x) * source.width / width;
-      const std::uint8_t byte = row[sourceCol / 2];
-      pixels_[Index(dx, dy)] = colors[(sourceCol % 2 == 0) ? byte >> 4 : byte & 0x0F];
+      pixels_[Index(dx, dy)] = colors[source.IndexAt(row, dx - x)];
     }
   }
 }

@@ -32,6 +32,72 @@ std::uint32_t NumberValue(std::string_view option, std::string_view text, std::u
   return static_cast<std::uint32_t>(*value);
 }
 
+// An X geometry as X programs take it: WIDTHxHEIGHT, then or alone {+-}X{+-}Y.
+bool ParseGeometry(std::string_view text, HackOptions& options) {
+  const std::size_t sign = text.find_first_of("+-");
+  const std::string_view size = text.substr(0, sign);
+  if (!size.empty()) {
+    const auto x = size.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    const auto width = ParseDecimal(size.substr(0, x));
+    const auto height = ParseDecimal(size.substr(x + 1));
+    if (!width || !height || *width == 0 || *height == 0 || *width > kMaxWindowSide ||
+        *height > kMaxWindowSide) {
+      return false;
+    }
+    options.windowWidth = static_cast<std::int32_t>(*width);
+    options.windowHeight = static_cast<std::int32_t>(*height);
+  }
+  if (sign == std::string_view::npos) return !size.empty();
+  std::string_view place = text.substr(sign);
+  const std::size_t second = place.find_first_of("+-", 1);
+  if (second == std::string_view::npos) return false;
+  const auto x = ParseDecimal(place.substr(1, second - 1));
+  const auto y = ParseDecimal(place.substr(second + 1));
+  if (!x || !y || *x > kMaxWindowSide || *y > kMaxWindowSide) return false;
+  options.windowPlaced = true;
+  options.windowX = static_cast<std::int32_t>(*x);
+  options.windowY = static_cast<std::int32_t>(*y);
+  options.windowXFromRight = place[0] == '-';
+  options.windowYFromBottom = place[second] == '-';
+  return true;
+}
+
+// Appends `what` to `usage` in lines under 80 columns, the first starting with `start` and
+// the others with as many spaces.
+void AppendWrapped(std::string& usage, std::string line, std::string_view what) {
+  constexpr std::size_t kWidth = 79;
+  const std::size_t indent = line.size();
+  bool empty = true;
+  while (!what.empty()) {
+    const std::size_t end = what.find(' ');
+    const std::string_view word = what.substr(0, end);
+    what = end == std::string_view::npos ? std::string_view() : what.substr(end + 1);
+    if (!empty && line.size() + 1 + word.size() > kWidth) {
+      usage += line + "\n";
+      line = std::string(indent, ' ');
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += word;
+    empty = false;
+  }
+  usage += line + "\n";
+}
+
+// Appends "  FORM  TEXT" to `usage`, TEXT starting at one column for every option and
+// wrapped there; a form too long for the column puts its text on the next line.
+void AppendUsage(std::string& usage, std::string form, std::string_view what) {
+  constexpr std::size_t kColumn = 22;
+  form = "  " + form;
+  if (form.size() + 2 > kColumn) {
+    usage += form + "\n";
+    form.clear();
+  }
+  form.resize(kColumn, ' ');
+  AppendWrapped(usage, form, what);
+}
+
 const SettingOption* FindSettingOption(std::string_view name) {
   for (const SettingOption& option : kSettingOptions) {
     if (name == option.name) return &option;
@@ -105,23 +171,17 @@ HackOptions ParseHackOptions(const std::vector<std::string_view>& args) {
       if (!id) throw UsageError{"-window-id needs a window id, not '" + ShowArgument(text) + "'"};
       options.mode = HackMode::kWindowId;
       options.windowId = *id;
+      options.windowIdText = text;
     } else if (*name == "preview") {
       options.preview = true;
     } else if (*name == "display") {
       options.display = value();
     } else if (*name == "geometry") {
       const std::string_view text = value();
-      const auto x = text.find('x');
-      const auto width = ParseDecimal(text.substr(0, x));
-      const auto height =
-          x == std::string_view::npos ? std::nullopt : ParseDecimal(text.substr(x + 1));
-      if (!width || !height || *width == 0 || *height == 0 || *width > kMaxWindowSide ||
-          *height > kMaxWindowSide) {
-        throw UsageError{"-geometry needs WIDTHxHEIGHT, each 1 to 32767, not '" +
+      if (!ParseGeometry(text, options)) {
+        throw UsageError{"-geometry needs WIDTHxHEIGHT (each 1 to 32767), +X+Y or both, not '" +
                          ShowArgument(text) + "'"};
       }
-      options.windowWidth = static_cast<std::int32_t>(*width);
-      options.windowHeight = static_cast<std::int32_t>(*height);
     } else if (*name == "seed") {
       options.seed = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
     } else if (*name == "ticks") {
@@ -191,21 +251,21 @@ bool UsesSettingsFile(const HackOptions& options, const char* screenSaverWindow)
 }
 
 std::string HackUsage() {
-  std::string text =
-      "usage: tovarin [-window | -root | -window-id ID] [-preview] [options]\n"
-      "  -window              draw in a window of its own (the default); a key closes it\n"
-      "  -root                draw on the virtual root ($XSCREENSAVER_WINDOW or the root)\n"
-      "  -window-id ID        draw on window ID (decimal or 0x hex)\n"
-      "  -preview             play the preview face instead of the walkers\n"
-      "  -display NAME        the X display to use\n"
-      "  -geometry WxH        the size of the own window (default: 1024x768, or smaller to fit "
-      "the screen)\n"
-      "  -seed S              the random state right after seeding, 0 to 4294967295 (default: "
-      "from the clock)\n"
-      "  -fps, -no-fps        show the frame rate and CPU load in a corner (default off)\n"
-      "  -help                print this text\n";
+  std::string text = "usage: tovarin [-window | -root | -window-id ID] [-preview] [options]\n";
+  AppendUsage(text, "-window", "draw in a window of its own (the default); a key closes it");
+  AppendUsage(text, "-root", "draw on the virtual root ($XSCREENSAVER_WINDOW or the root)");
+  AppendUsage(text, "-window-id ID", "draw on window ID (decimal or 0x hex)");
+  AppendUsage(text, "-preview", "play the preview face instead of the walkers");
+  AppendUsage(text, "-display NAME", "the X display to use");
+  AppendUsage(text, "-geometry WxH+X+Y",
+              "the size and place of the own window, either part may be left out (default: "
+              "1024x768, or smaller to fit the screen)");
+  AppendUsage(text, "-seed S",
+              "the random state right after seeding, 0 to 4294967295 (default: from the clock)");
+  AppendUsage(text, "-fps, -no-fps", "show the frame rate and CPU load in a corner (default off)");
+  AppendUsage(text, "-help", "print this text");
   for (const SettingOption& option : kSettingOptions) {
-    std::string form = std::string("  -") + option.name;
+    std::string form = std::string("-") + option.name;
     std::string what = option.help;
     switch (option.kind) {
       case OptionKind::kNumber:
@@ -220,20 +280,22 @@ std::string HackUsage() {
         break;
     }
     what += " (default " + SettingOptionDefaultText(option) + ")";
-    form.resize(std::max<std::size_t>(form.size() + 1, 23), ' ');
-    text += form + what + "\n";
+    AppendUsage(text, form, what);
   }
+  AppendWrapped(text, "",
+                "In a window of its own the settings file ($XDG_CONFIG_HOME/tovarin/settings) "
+                "holds the settings and options override it for the run, leaving it as it is. "
+                "Under XScreenSaver (-window-id, or -root with XSCREENSAVER_WINDOW set) the "
+                "options over the defaults are the whole configuration and the file is neither "
+                "read nor written.");
   text +=
-      "In a window of its own the settings file ($XDG_CONFIG_HOME/tovarin/settings) holds the\n"
-      "settings and options override it for the run, leaving it as it is. Under XScreenSaver\n"
-      "(-window-id, or -root with XSCREENSAVER_WINDOW set) the options over the defaults are\n"
-      "the whole configuration and the file is neither read nor written.\n"
       "Every option may also be spelled with two dashes.\n"
-      "For tests and measurements:\n"
-      "  -ticks N             after N ticks from each layout, stop ticking, keep the picture "
-      "and print a status line\n"
-      "  -no-throttle         tick back to back instead of once a period\n"
-      "  -no-shm              draw with XPutImage even where XShm is offered\n";
+      "For tests and measurements:\n";
+  AppendUsage(text, "-ticks N",
+              "after N steps from each layout, stop stepping, keep the picture and print a "
+              "status line");
+  AppendUsage(text, "-no-throttle", "step back to back instead of once a period");
+  AppendUsage(text, "-no-shm", "draw with XPutImage even where XShm is offered");
   return text;
 }
 

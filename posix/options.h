@@ -21,7 +21,9 @@ namespace tovarin {
 
 enum class OptionKind {
   kNumber,  // -name VALUE, a decimal number from low to high
-  kColor,   // -name #RRGGBB or an X colour name; sets the three uniform components
+  kColor,   // -name #RRGGBB or an X colour name; sets the three uniform components. A name
+            // the server does not know gives one line and the default, as XScreenSaver's
+            // hacks do, so that a typo in its settings panel does not stop the saver.
   kFlag,    // -name sets the setting to 1, -no-name to 0
 };
 
@@ -43,7 +45,7 @@ struct SettingOption {
 };
 
 inline constexpr std::array<SettingOption, 8> kSettingOptions{{
-    {"speed", "Speed", OptionKind::kNumber, 0, 30000, 10, 1000, true, "Walking speed", "Slow",
+    {"speed", "Speed", OptionKind::kNumber, 0, 30000, 10, 230, true, "Walking speed", "Slow",
      "Fast", "the step period in milliseconds: smaller is faster"},
     {"count", "Girls", OptionKind::kNumber, 1, 16, 1, 16, false, "Number of walkers", "One",
      "Sixteen", "how many walk at once (fewer when the screen is too narrow)"},
@@ -70,13 +72,22 @@ enum class HackMode { kWindow, kRoot, kWindowId };
 struct HackOptions {
   HackMode mode = HackMode::kWindow;
   std::uint64_t windowId = 0;  // kWindowId
+  std::string windowIdText;    // kWindowId: the id as typed, for messages
   bool preview = false;
-  std::string display;                // -display NAME; empty: $DISPLAY
-  std::int32_t windowWidth = 0;       // -geometry WxH of the own window; 0: the default size
-  std::int32_t windowHeight = 0;      //
+  std::string display;            // -display NAME; empty: $DISPLAY
+  std::int32_t windowWidth = 0;   // -geometry WxH of the own window; 0: the default size
+  std::int32_t windowHeight = 0;  //
+  // -geometry ...+X+Y: the own window's place, as X programs take it: +X from the screen's
+  // left edge to the window's, -X from the window's right edge to the screen's (Y likewise).
+  bool windowPlaced = false;
+  std::int32_t windowX = 0;
+  std::int32_t windowY = 0;
+  bool windowXFromRight = false;
+  bool windowYFromBottom = false;
   std::optional<std::uint32_t> seed;  // the generator state right after seeding
   bool fps = false;                   // -fps: frame rate and CPU load in a corner
-  std::string color;                  // -color as given, resolved by the caller
+  std::string color;                  // -color as given, resolved by the caller (an unknown
+                                      // colour is a warning and the default: see kColor)
   // Setting name -> value, from the options that stand for settings.
   std::map<std::string, std::uint32_t, std::less<>> overrides;
   bool help = false;
@@ -100,8 +111,9 @@ std::optional<std::uint64_t> ParseWindowId(std::string_view text);
 // Adds the uniform colour 0xRRGGBB to the overrides as its three stored components.
 void SetColorOverride(HackOptions& options, std::uint32_t rgb);
 
-// The usage text, one option a line; every option that stands for a setting ends its line
-// with its range and "(default ...)".
+// The usage text, under 80 columns: each option starts a line, its text at one column and
+// wrapped there; every option that stands for a setting ends its text with its range and
+// "(default ...)".
 std::string HackUsage();
 
 // "(default ...)" text of an option: the number, "on"/"off", or #RRGGBB.

@@ -16,14 +16,6 @@
 namespace tovarin {
 namespace {
 
-// Set by the error handler below while a shared-memory attach is being tried.
-bool attachFailed = false;
-
-int NoteAttachError(Display*, XErrorEvent*) {
-  attachFailed = true;
-  return 0;
-}
-
 // An 8-bit component scaled into the bits of `mask`.
 unsigned long ToMask(std::uint32_t component, unsigned long mask) {
   if (mask == 0) return 0;
@@ -38,7 +30,7 @@ X11PixelFormat::X11PixelFormat(Display* display, Visual* visual, Colormap colorm
     : display_(display),
       visual_(visual),
       colormap_(colormap),
-      computed_(visual->c_class == TrueColor || visual->c_class == DirectColor) {}
+      computed_(visual->c_class == TrueColor) {}
 
 unsigned long X11PixelFormat::Pixel(std::uint32_t rgb) {
   const std::uint32_t red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
@@ -63,8 +55,8 @@ unsigned long X11PixelFormat::Pixel(std::uint32_t rgb) {
   return pixel;
 }
 
-X11ImageSheet::X11ImageSheet(Display* display, Visual* visual, int depth, int width, int height,
-                             int count, bool useShm)
+X11ImageSheet::X11ImageSheet(Display* display, XErrorTrap& trap, Visual* visual, int depth,
+                             int width, int height, int count, bool useShm)
     : display_(display), width_(width), height_(height) {
   const auto rows = static_cast<unsigned>(height * count);
   if (useShm && XShmQueryExtension(display)) {
@@ -85,13 +77,8 @@ X11ImageSheet::X11ImageSheet(Display* display, Visual* visual, int depth, int wi
       if (address != reinterpret_cast<void*>(-1)) {
         segment_.shmaddr = image_->data = static_cast<char*>(address);
         segment_.readOnly = True;  // the server only ever reads the pictures
-        XSync(display, False);
-        attachFailed = false;
-        const auto previous = XSetErrorHandler(NoteAttachError);
-        const Status status = XShmAttach(display, &segment_);
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        shared_ = status != 0 && !attachFailed;
+        Status status = 0;
+        shared_ = trap.Try([&] { status = XShmAttach(display, &segment_); }) && status != 0;
         if (!shared_) {
           shmdt(address);
           image_->data = nullptr;
@@ -160,41 +147,34 @@ void X11ImageSheet::Put(Drawable drawable, GC gc, int index, int x, int y) {
   }
 }
 
-X11Canvas::X11Canvas(Display* display, Window window, const XWindowAttributes& attributes,
-                     const FrameSet& frames, const PreviewIconImages& icons, std::int32_t scale,
-                     std::int32_t iconSize, bool allowShm)
+X11Canvas::X11Canvas(Display* display, XErrorTrap& trap, Window window,
+                     const XWindowAttributes& attributes, const FrameSet& frames,
+                     const PreviewIconImages& icons, std::int32_t scale, std::int32_t iconSize,
+                     bool allowShm)
     : display_(display), window_(window) {
   X11PixelFormat format(display, attributes.visual, attributes.colormap);
 
-  // The frames through the shared colour table, each source pixel repeated `scale` times
-  // in both directions; the source rows are stored bottom first, two pixels a byte.
+  // The frames at `scale` through the shared colour table, in the window's pixels.
+  const std::array<std::uint32_t, kColorTableSize> shared = SharedColorsRgb(frames);
   std::array<unsigned long, kColorTableSize> colors;
-  for (int i = 0; i < kColorTableSize; ++i) {
-    const Rgb rgb = SharedColor(frames, i);
-    colors[i] =
-        format.Pixel((std::uint32_t{rgb.red} << 16) | (std::uint32_t{rgb.green} << 8) | rgb.blue);
-  }
+  for (int i = 0; i < kColorTableSize; ++i) colors[i] = format.Pixel(shared[i]);
   const SpriteFrame& first = frames.FrameTable[0];
   const std::int32_t width = first.width * scale, height = first.height * scale;
-  frames_ = std::make_unique<X11ImageSheet>(display, attributes.visual, attributes.depth, width,
-                                            height, kFrameCount, allowShm);
+  frames_ = std::make_unique<X11ImageSheet>(display, trap, attributes.visual, attributes.depth,
+                                            width, height, kFrameCount, allowShm);
   for (int f = 0; f < kFrameCount; ++f) {
-    const SpriteFrame& source = frames.FrameTable[f];
-    const std::int32_t stride = ((first.width * 4 + 31) / 32) * 4;
+    const FrameReader source(frames.FrameTable[f], width, height);
     for (std::int32_t y = 0; y < height; ++y) {
-      const std::uint8_t* row = source.pixels + (first.height - 1 - y / scale) * stride;
-      for (std::int32_t x = 0; x < width; ++x) {
-        const std::int32_t column = x / scale;
-        const std::uint8_t byte = row[column / 2];
-        frames_->Set(f, x, y, colors[column % 2 == 0 ? byte >> 4 : byte & 0x0F]);
-      }
+      const std::uint8_t* row = source.Row(y);
+      for (std::int32_t x = 0; x < width; ++x)
+        frames_->Set(f, x, y, colors[source.IndexAt(row, x)]);
     }
   }
 
   // Each preview square: black, then the icon through its mask (keep what is under the
   // transparent pixels, clear the rest, then add the colour), scaled by whole pixels.
-  icons_ = std::make_unique<X11ImageSheet>(display, attributes.visual, attributes.depth, iconSize,
-                                           iconSize, kPreviewIconCount, allowShm);
+  icons_ = std::make_unique<X11ImageSheet>(display, trap, attributes.visual, attributes.depth,
+                                           iconSize, iconSize, kPreviewIconCount, allowShm);
   for (int i = 0; i < kPreviewIconCount; ++i) {
     const IconImage& image = icons[i];
     for (std::int32_t y = 0; y < iconSize; ++y) {
@@ -259,63 +239,6 @@ void X11Canvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, st
 void X11Canvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y, std::int32_t) {
   icons_->Put(window_, gc_, icon, x, y);
   ++draws_;
-}
-
-X11FpsOverlay::X11FpsOverlay(Display* display, Window window, const XWindowAttributes& attributes)
-    : display_(display), window_(window) {
-  // The bold Courier XScreenSaver's hacks use, else the one font every server has.
-  for (const char* name : {"-*-courier-bold-r-normal-*-*-140-*-*-m-*-*-*", "fixed"}) {
-    font_ = XLoadQueryFont(display, name);
-    if (font_ != nullptr) break;
-  }
-  if (font_ == nullptr) return;
-  X11PixelFormat format(display, attributes.visual, attributes.colormap);
-  white_ = format.Pixel(0xFFFFFF);
-  black_ = format.Pixel(0);
-  XGCValues values{};
-  values.font = font_->fid;
-  values.graphics_exposures = False;
-  gc_ = XCreateGC(display, window, GCFont | GCGraphicsExposures, &values);
-  // Wide enough for the longest figures, so that the box never changes its size.
-  const char widest[] = "Load: 100.0%";
-  constexpr std::int32_t pad = 4;
-  width_ = XTextWidth(font_, widest, static_cast<int>(sizeof widest - 1)) + 2 * pad;
-  height_ = 2 * (font_->ascent + font_->descent) + 2 * pad;
-}
-
-X11FpsOverlay::~X11FpsOverlay() {
-  if (gc_ != nullptr) XFreeGC(display_, gc_);
-  if (font_ != nullptr) XFreeFont(display_, font_);
-}
-
-void X11FpsOverlay::Restart(std::int64_t nowNs, std::int64_t cpuNs) {
-  sinceNs_ = nowNs;
-  sinceCpuNs_ = cpuNs;
-  frames_ = 0;
-}
-
-void X11FpsOverlay::Frame(std::int64_t nowNs, std::int64_t cpuNs, std::int32_t windowHeight) {
-  if (font_ == nullptr) return;
-  ++frames_;
-  const std::int64_t elapsed = nowNs - sinceNs_;
-  if (elapsed >= 1000000000) {
-    const double seconds = static_cast<double>(elapsed) / 1e9;
-    const double load =
-        100.0 * static_cast<double>(cpuNs - sinceCpuNs_) / static_cast<double>(elapsed);
-    std::snprintf(lines_[0], sizeof lines_[0], "FPS: %.1f", static_cast<double>(frames_) / seconds);
-    std::snprintf(lines_[1], sizeof lines_[1], "Load: %.1f%%", std::clamp(load, 0.0, 100.0));
-    Restart(nowNs, cpuNs);
-  }
-  const std::int32_t top = windowHeight - height_;
-  XSetForeground(display_, gc_, black_);
-  XFillRectangle(display_, window_, gc_, 0, top, static_cast<unsigned>(width_),
-                 static_cast<unsigned>(height_));
-  XSetForeground(display_, gc_, white_);
-  const std::int32_t line = font_->ascent + font_->descent;
-  for (int i = 0; i < 2; ++i) {
-    XDrawString(display_, window_, gc_, 4, top + 4 + i * line + font_->ascent, lines_[i],
-                static_cast<int>(std::strlen(lines_[i])));
-  }
 }
 
 }  // namespace tovarin

@@ -14,11 +14,14 @@
 
 #include "core/saver_animation.h"
 #include "core/software_canvas.h"
+#include "x11/x_error_trap.h"
 
 namespace tovarin {
 
-// Turns 0xRRGGBB into a pixel value of one visual. TrueColor and DirectColor visuals are
-// computed from their masks; other visuals get the nearest colour of the colormap.
+// Turns 0xRRGGBB into a pixel value of one visual. TrueColor visuals are computed from their
+// masks; PseudoColor, StaticColor and the grey visuals get the nearest colour of the colormap.
+// A DirectColor visual is not drawn on: its colours pass through colormap ramps that belong
+// to whoever installed them (the shell draws its own window through a TrueColor visual).
 class X11PixelFormat {
  public:
   X11PixelFormat(Display* display, Visual* visual, Colormap colormap);
@@ -36,8 +39,8 @@ class X11PixelFormat {
 // shared memory when `useShm` and the server takes it.
 class X11ImageSheet {
  public:
-  X11ImageSheet(Display* display, Visual* visual, int depth, int width, int height, int count,
-                bool useShm);
+  X11ImageSheet(Display* display, XErrorTrap& trap, Visual* visual, int depth, int width,
+                int height, int count, bool useShm);
   ~X11ImageSheet();
   X11ImageSheet(const X11ImageSheet&) = delete;
   X11ImageSheet& operator=(const X11ImageSheet&) = delete;
@@ -65,7 +68,7 @@ class X11Canvas : public Canvas {
   // Builds the pictures for drawing on `window`, whose visual, depth and colormap are in
   // `attributes`: frames at `scale` (1 or 2) and preview squares `iconSize` pixels wide.
   // `frames` must already be recoloured.
-  X11Canvas(Display* display, Window window, const XWindowAttributes& attributes,
+  X11Canvas(Display* display, XErrorTrap& trap, Window window, const XWindowAttributes& attributes,
             const FrameSet& frames, const PreviewIconImages& icons, std::int32_t scale,
             std::int32_t iconSize, bool allowShm);
   ~X11Canvas() override;
@@ -95,38 +98,6 @@ class X11Canvas : public Canvas {
   std::unique_ptr<X11ImageSheet> icons_;
   std::uint64_t draws_ = 0;
   bool clipped_ = false;  // gc_ holds a monitor's clip rectangle
-};
-
-// The frame rate and the process's CPU load in the bottom left corner, as XScreenSaver's
-// hacks show them with -fps: two lines of white text on a black box of a fixed size, drawn
-// after every tick, the figures renewed once a second.
-class X11FpsOverlay {
- public:
-  X11FpsOverlay(Display* display, Window window, const XWindowAttributes& attributes);
-  ~X11FpsOverlay();
-  X11FpsOverlay(const X11FpsOverlay&) = delete;
-  X11FpsOverlay& operator=(const X11FpsOverlay&) = delete;
-
-  // False when the server has no font for it; then nothing is drawn.
-  bool usable() const { return font_ != nullptr; }
-  // Starts counting afresh, as after a new layout.
-  void Restart(std::int64_t nowNs, std::int64_t cpuNs);
-  // Counts one frame at monotonic time `nowNs` with the process's CPU time `cpuNs` (both in
-  // nanoseconds) and draws the box at the bottom of a window `windowHeight` pixels high.
-  void Frame(std::int64_t nowNs, std::int64_t cpuNs, std::int32_t windowHeight);
-  std::int32_t width() const { return width_; }
-  std::int32_t height() const { return height_; }
-
- private:
-  Display* display_;
-  Window window_;
-  GC gc_ = nullptr;
-  XFontStruct* font_ = nullptr;
-  unsigned long white_ = 0, black_ = 0;
-  std::int32_t width_ = 0, height_ = 0;
-  std::int64_t sinceNs_ = 0, sinceCpuNs_ = 0;
-  std::uint64_t frames_ = 0;
-  char lines_[2][32] = {"FPS: -", "Load: -"};
 };
 
 }  // namespace tovarin

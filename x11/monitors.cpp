@@ -33,4 +33,22 @@ std::vector<Rect> WindowMonitors(Display* display, Window window, std::int32_t w
   return SaverWindowMonitors(monitors, {0, 0, width, height});
 }
 
+int SelectMonitorChanges(Display* display, Window root) {
+  int eventBase = 0, errorBase = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase)) return -1;
+  XRRSelectInput(display, root,
+                 RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  return eventBase;
+}
+
+bool IsMonitorChange(int eventBase, const XEvent& event) {
+  if (eventBase < 0 ||
+      (event.type != eventBase + RRScreenChangeNotify && event.type != eventBase + RRNotify)) {
+    return false;
+  }
+  XEvent copy = event;
+  XRRUpdateConfiguration(&copy);
+  return true;
+}
+
 }  // namespace tovarin

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -109,6 +110,11 @@ TEST(HackOptions, BadOptionsNameWhatIsWrong) {
       {{"-seed", "4294967296"}, "-seed must be 0 to 4294967295"},
       {{"-geometry", "640"}, "-geometry needs WIDTHxHEIGHT"},
       {{"-geometry", "0x480"}, "-geometry needs WIDTHxHEIGHT"},
+      {{"-geometry", "640x480+10"}, "-geometry needs WIDTHxHEIGHT"},
+      {{"-geometry", "640x480+10+"}, "-geometry needs WIDTHxHEIGHT"},
+      {{"-geometry", "640x480+x+y"}, "-geometry needs WIDTHxHEIGHT"},
+      {{"-geometry", "640x480+1+40000"}, "-geometry needs WIDTHxHEIGHT"},
+      {{"-geometry", "+5"}, "-geometry needs WIDTHxHEIGHT"},
   };
   for (const Case& c : cases) {
     try {
@@ -120,6 +126,57 @@ TEST(HackOptions, BadOptionsNameWhatIsWrong) {
       EXPECT_EQ(error.message.find('\n'), std::string::npos);
       EXPECT_LT(error.message.size(), 160u) << error.message;
     }
+  }
+}
+
+// -geometry as X programs take it: a size, a place, or both; a minus counts from the far edge.
+TEST(HackOptions, GeometryTakesSizeAndPlace) {
+  struct Case {
+    std::string_view text;
+    std::int32_t width, height;
+    bool placed;
+    std::int32_t x, y;
+    bool fromRight, fromBottom;
+  };
+  const Case cases[] = {
+      {"800x600", 800, 600, false, 0, 0, false, false},
+      {"800x600+10+10", 800, 600, true, 10, 10, false, false},
+      {"300X200-5-7", 300, 200, true, 5, 7, true, true},
+      {"1x1+0-0", 1, 1, true, 0, 0, false, true},
+      {"+40+30", 0, 0, true, 40, 30, false, false},
+  };
+  for (const Case& c : cases) {
+    const HackOptions options = Parse({"-geometry", c.text});
+    EXPECT_EQ(options.windowWidth, c.width) << c.text;
+    EXPECT_EQ(options.windowHeight, c.height) << c.text;
+    EXPECT_EQ(options.windowPlaced, c.placed) << c.text;
+    EXPECT_EQ(options.windowX, c.x) << c.text;
+    EXPECT_EQ(options.windowY, c.y) << c.text;
+    EXPECT_EQ(options.windowXFromRight, c.fromRight) << c.text;
+    EXPECT_EQ(options.windowYFromBottom, c.fromBottom) << c.text;
+  }
+  // A message names the window as it was typed, not as the parser read it.
+  EXPECT_EQ(Parse({"-window-id", "12345678"}).windowIdText, "12345678");
+  EXPECT_EQ(Parse({"-window-id", "0x00BC614E"}).windowIdText, "0x00BC614E");
+}
+
+// --help fits a terminal: no line reaches 80 columns, every option's text stands apart from
+// the option by two spaces or starts on a line of its own, and a period is made of steps, as
+// the manual says, the word "tick" being only the -ticks option's name.
+TEST(Documentation, UsageFitsEightyColumns) {
+  const std::string usage = HackUsage();
+  std::istringstream lines(usage);
+  std::string line;
+  const std::regex option(R"(^  (-[a-z][-a-z]*(, -[a-z][-a-z]*)?( [A-Z]+[A-Zx+]*)?)(.*)$)");
+  while (std::getline(lines, line)) {
+    EXPECT_LT(line.size(), 80u) << line;
+    std::smatch match;
+    if (std::regex_match(line, match, option)) {
+      const std::string rest = match[4];
+      EXPECT_TRUE(rest.empty() || rest.rfind("  ", 0) == 0) << "no gap: " << line;
+    }
+    const std::string words = std::regex_replace(line, std::regex("-ticks"), "");
+    EXPECT_EQ(words.find("tick"), std::string::npos) << line;
   }
 }
 
@@ -248,6 +305,13 @@ TEST(XScreenSaverSettingsFile, AgreesWithTheOptionTable) {
         EXPECT_EQ(attributes["default"], std::to_string(SettingOptionDefault(option)));
         EXPECT_LE(option.sliderLow, SettingOptionDefault(option));
         EXPECT_LE(SettingOptionDefault(option), option.sliderHigh);
+        // A linear slider whose default lies near its middle (within a tenth of its length
+        // either way), so that both directions are a real choice.
+        if (option.inverted) {
+          const double middle = (option.sliderLow + option.sliderHigh) / 2.0;
+          EXPECT_LE(std::abs(SettingOptionDefault(option) - middle),
+                    (option.sliderHigh - option.sliderLow) / 10.0);
+        }
         EXPECT_EQ(attributes["convert"], option.inverted ? "invert" : "");
         EXPECT_EQ(attributes["_low-label"], option.lowLabel);
         EXPECT_EQ(attributes["_high-label"], option.highLabel);
@@ -299,13 +363,23 @@ TEST(XScreenSaverSettingsFile, AgreesWithTheOptionTable) {
 
 // Option name (as spelled after the dash, "no-" forms folded into their option) -> the text
 // that describes it, from --help: one option a line, "  -name ...".
+// An option's text may wrap onto lines that start with more spaces.
 std::map<std::string, std::string> UsageEntries(const std::string& usage) {
   std::map<std::string, std::string> entries;
-  const std::regex line(R"(^  -([a-z][-a-z]*)[ ,](.*)$)", std::regex::multiline);
-  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    EXPECT_FALSE(entries.contains((*it)[1])) << "listed twice: " << (*it)[1];
-    entries[(*it)[1]] = (*it)[2];
+  const std::regex option(R"(^  -([a-z][-a-z]*)([ ,].*)?$)");
+  std::istringstream lines(usage);
+  std::string line, current;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (std::regex_match(line, match, option)) {
+      current = match[1];
+      EXPECT_FALSE(entries.contains(current)) << "listed twice: " << current;
+      entries[current] = match[2];
+    } else if (!current.empty() && line.rfind("   ", 0) == 0) {
+      entries[current] += " " + line.substr(line.find_first_not_of(' '));
+    } else {
+      current.clear();
+    }
   }
   return entries;
 }

@@ -190,7 +190,4 @@ EOF
   ;;
 esac
 
-[ "$failures" -eq 0 ] || {
-  echo "settings_file_test $case_name: $failures failures"
-  exit 1
-}
+kit_finish "settings_file_test $case_name"

@@ -115,8 +115,75 @@ monitors '*ONE:1024x768+0+0' 'MIRROR:1024x768+0+0' 'TWO:1280x1024+1024+0'
 picture mirrored -root $run -- --width 2304 --height 1024 $same \
   --monitor 0,0,1024,768 --monitor 1024,0,1280,1024
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "X11 monitor checks passed"
+# Monitors that change under a running hack, the screen keeping its size, and a window of
+# its own moved across a seam: each ends with a new layout for the monitors under the window,
+# whose status line comes 400 ticks after it.
+# live_start NAME HACK-ARGS...: the hack in the background until live_stop; its output in
+# $work/NAME.out, its pid in live_pid.
+live_start() {
+  live_name=$1
+  shift
+  : >"$work/$live_name.out"
+  "$hack" "$@" >"$work/$live_name.out" 2>"$work/$live_name.err" &
+  live_pid=$!
+  pids+=("$live_pid")
+}
+lines_over() { [ "$(wc -l <"$work/$live_name.out")" -gt "$1" ]; }
+# live_picture WHAT RENDER-ARGS...: waits for the next status line, then compares the window
+# with the renderer's picture.
+live_picture() {
+  local what=$1 seen
+  shift
+  seen=${live_seen:-0}
+  if ! wait_for 60 lines_over "$seen"; then
+    fail "$what: no new layout: $(cat "$work/$live_name.err")"
+    return
+  fi
+  live_seen=$(wc -l <"$work/$live_name.out")
+  local window
+  window=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "window") print $(i + 1) }' "$work/$live_name.out" | tail -1)
+  "$probe" capture "$window" "$work/$live_name.png" || fail "$what: capture of $window"
+  "$render" "$@" --out "$work/$live_name-reference.png" || { fail "$what: render $*"; return; }
+  if ! cmp -s "$work/$live_name.png" "$work/$live_name-reference.png"; then
+    local keep=${TMPDIR:-/tmp}/tovarin-x11-monitors-$$
+    mkdir -p "$keep" && cp "$work/$live_name.png" "$keep/$what.png" &&
+      cp "$work/$live_name-reference.png" "$keep/$what-reference.png"
+    fail "$what: the window differs from tovarin-render $* (pictures in $keep)"
+  fi
+}
+live_stop() {
+  kill -TERM "$live_pid"
+  wait "$live_pid"
+  live_seen=0
+}
+
+monitors 'LEFT:1280x1024+0+0' '*RIGHT:1024x768+1280+0'
+# shellcheck disable=SC2086
+live_start root -root $run
+live_picture root-before --width 2304 --height 1024 $same --monitor 1280,0,1024,768 \
+  --monitor 0,0,1280,1024
+# The primary moves to the left: the same screen size, the same areas.
+monitors '*LEFT:1280x1024+0+0' 'RIGHT:1024x768+1280+0'
+# shellcheck disable=SC2086
+live_picture root-primary-moved --width 2304 --height 1024 $same --monitor 0,0,1280,1024 \
+  --monitor 1280,0,1024,768
+# A monitor added in an area that belonged to none.
+monitors '*LEFT:1280x1024+0+0' 'RIGHT:1024x768+1280+0' 'LOW:1024x256+1280+768'
+# shellcheck disable=SC2086
+live_picture root-monitor-added --width 2304 --height 1024 $same --monitor 0,0,1280,1024 \
+  --monitor 1280,0,1024,768 --monitor 1280,768,1024,256
+live_stop
+
+# A window of its own on the left monitor alone (one field), then moved across the seam.
+monitors 'LEFT:1280x1024+0+0' '*RIGHT:1024x768+1280+0'
+# shellcheck disable=SC2086
+live_start own -window -geometry 600x400+100+100 $run
+live_picture own-on-one --width 600 --height 400 $same
+own=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "window") print $(i + 1) }' "$work/own.out" | head -1)
+xdotool windowmove --sync "$own" 1000 100 2>/dev/null || xdotool windowmove "$own" 1000 100
+# shellcheck disable=SC2086
+live_picture own-across-the-seam --width 600 --height 400 $same --monitor 280,0,320,400 \
+  --monitor 0,0,280,400
+live_stop
+
+kit_finish "X11 monitor checks"

@@ -40,6 +40,15 @@ field() {  # field LINE KEY
   awk -v key="$2" '{ for (i = 1; i < NF; ++i) if ($i == key) { print $(i + 1); exit } }' <<<"$1"
 }
 
+# shows_picture WINDOW W H RENDER-ARGS...: whether the window equals the renderer's picture
+# now, quietly, for polling.
+shows_picture() {
+  local window=$1 width=$2 height=$3
+  shift 3
+  "$render" --width "$width" --height "$height" "$@" --out "$work/wanted.png" &&
+    "$probe" capture "$window" "$work/now.png" && cmp -s "$work/now.png" "$work/wanted.png"
+}
+
 # same_picture WINDOW W H RENDER-ARGS...: the window equals the renderer's picture.
 same_picture() {
   local window=$1 width=$2 height=$3
@@ -257,7 +266,7 @@ while True:
   # Nor deaf when the server stops answering while it draws: Xvfb stopped with SIGSTOP.
   start_hack hung -window -geometry 320x240 -no-throttle -ticks 100000000
   wait_for 30 has_window || fail "no window before the server stopped"
-  kill -STOP "$xvfb_pid"
+  kill -STOP "$XVFB_PID"
   sleep 0.3
   kill -TERM "$hack_pid"
   wait_for 10 sh -c "! kill -0 $hack_pid 2>/dev/null" ||
@@ -265,7 +274,7 @@ while True:
   kill -KILL "$hack_pid" 2>/dev/null
   wait "$hack_pid"
   status=$?
-  kill -CONT "$xvfb_pid"
+  kill -CONT "$XVFB_PID"
   [ "$status" -eq 143 ] || fail "exit status $status after SIGTERM with the server stopped"
   # Its own window closes on a key press and on the window manager's close.
   for how in key close; do
@@ -282,18 +291,51 @@ while True:
 
 timing)
   start_xvfb 640 480
-  # One tick a Speed period from the moment the field is ready, never faster: N ticks take
-  # at least N periods; Speed 0 ticks at the 10 ms floor instead of spinning. The upper
-  # bound only catches a lost timer; a loaded machine may be slow.
+  # The first tick as soon as the field is ready, then one a Speed period, never faster: N
+  # ticks take at least N - 1 periods; Speed 0 ticks at the 10 ms floor instead of spinning.
+  # The upper bound only catches a lost timer; a loaded machine may be slow.
   for run in "0 60 10" "25 40 25" "4 30 10"; do
     read -r speed ticks period <<<"$run"
     start_hack run -window -geometry 320x240 -speed "$speed" -ticks "$ticks"
     line=$(wait_status run 1) || continue
     elapsed=$((($(field "$line" report-ns) - $(field "$line" started-ns)) / 1000000))
-    [ "$elapsed" -ge $((ticks * period)) ] ||
-      fail "-speed $speed: $ticks ticks in $elapsed ms, under $((ticks * period)) ms"
+    [ "$elapsed" -ge $(((ticks - 1) * period)) ] ||
+      fail "-speed $speed: $ticks ticks in $elapsed ms, under $(((ticks - 1) * period)) ms"
     [ "$elapsed" -le $((ticks * period + 10000)) ] ||
       fail "-speed $speed: $ticks ticks took $elapsed ms"
+    stop_hack
+  done
+  ;;
+
+first_tick)
+  start_xvfb 800 600
+  # At Speed 30000 the first period ends after 30 s; the walkers of tick 1 show long before,
+  # as soon as the window does: on a window handed over (white until the hack draws), on the
+  # root through XSCREENSAVER_WINDOW, and in a window of its own.
+  "$probe" create 500 400 >"$work/target" &
+  pids+=($!)
+  wait_for 30 test -s "$work/target" || fail "probe window"
+  target=$(cat "$work/target")
+  for how in window-id env own; do
+    case $how in
+    window-id) start_hack run -window-id "$target" -seed 5 -speed 30000 -count 9 ;;
+    env)
+      export XSCREENSAVER_WINDOW=$target
+      start_hack run -root -seed 5 -speed 30000 -count 9
+      unset XSCREENSAVER_WINDOW
+      ;;
+    own) start_hack run -window -geometry 500x400 -seed 5 -speed 30000 -count 9 ;;
+    esac
+    shown=$target
+    if [ "$how" = own ]; then
+      own_window() { xwininfo -root -children | awk '/"Tovarin"/ { print $1; exit }' | grep .; }
+      wait_for 10 own_window >/dev/null || fail "$how: no window"
+      shown=$(own_window)
+    fi
+    SECONDS=0
+    wait_for 10 shows_picture "$shown" 500 400 --seed 5 --ticks 1 --set Girls=9 ||
+      fail "$how: tick 1 not shown within 10 s of a 30 s period ($(cat "$work/run.err"))"
+    [ "$SECONDS" -lt 25 ] || fail "$how: tick 1 took $SECONDS s"
     stop_hack
   done
   ;;
@@ -327,33 +369,101 @@ bad_settings)
   line=$(wait_status nofile 1) &&
     same_picture "$(field "$line" window)" 640 400 --seed 13 --ticks 50
   stop_hack
+  # Neither HOME nor XDG_CONFIG_HOME: the defaults, and one line saying so, as for a home
+  # that cannot be written.
+  unset HOME XDG_CONFIG_HOME
+  start_hack nohome -window -geometry 640x400 -seed 14 -ticks 50 -speed 0
+  export HOME=$work/home XDG_CONFIG_HOME=$work/config
+  line=$(wait_status nohome 1) && {
+    same_picture "$(field "$line" window)" 640 400 --seed 14 --ticks 50
+    { [ "$(wc -l <"$work/nohome.err")" -eq 1 ] && grep -q '^tovarin: .*HOME' "$work/nohome.err"; } ||
+      fail "no HOME: not one line: $(cat "$work/nohome.err")"
+  }
+  stop_hack
   ;;
 
 options)
   start_xvfb 640 480
   # A bad option or value: one line on stderr naming it, exit status 2, nothing drawn. No
   # display: one line naming the cause, exit status 1.
+  # A window that is not there is named as it was typed; a screen the running server lacks
+  # is named as such. (An unknown colour is no bad option: see the colour_typo case.)
   while IFS='|' read -r wanted env args message; do
     out=$(env $env "$hack" $args 2>&1 >/dev/null)
     status=$?
     [ "$status" -eq "$wanted" ] || fail "'$args': exit status $status, wanted $wanted"
     [ "$(wc -l <<<"$out")" -eq 1 ] || fail "'$args': not one line: $out"
     [[ $out == *"$message"* ]] || fail "'$args': '$out' does not name '$message'"
-  done <<'EOF'
+  done <<EOF
 2||-bogus|-bogus
 2||-count 17|-count
 2||-speed|-speed
-2||-color no-such-colour|no-such-colour
+2||-color no-such-colour -count 0|-count
+2||-geometry 800x600+10|-geometry
 2||-window-id 0x7fffff|0x7fffff
+2||-window-id 12345678|-window-id 12345678: no such window
 2|XSCREENSAVER_WINDOW=screen|-root|XSCREENSAVER_WINDOW
+2|XSCREENSAVER_WINDOW=12345678|-root|XSCREENSAVER_WINDOW 12345678: no such window
 1|-u DISPLAY|-window|DISPLAY is not set
 1|DISPLAY=|-window|DISPLAY is not set
 1||-display :59999|cannot reach the X server of display ':59999'
+1||-display $DISPLAY.3|display '$DISPLAY.3' has no screen 3
 EOF
   out=$("$hack" --help) || fail "--help failed"
   for option in -speed -count -color -no-hosiery -large -no-smile -slip -wind -ticks; do
     [[ $out == *"$option"* ]] || fail "--help does not list $option"
   done
+  # As a terminal shows it: under 80 columns.
+  wide=$(awk 'length($0) >= 80' <<<"$out")
+  [ -z "$wide" ] || fail "--help lines of 80 columns or more: $wide"
+  ;;
+
+colour_typo)
+  start_xvfb 800 600
+  # A colour the server does not know, as XScreenSaver's panel passes a typo: one line on
+  # stderr naming it, and the default uniform colour; the saver runs on. Under XScreenSaver
+  # (the root handed over in XSCREENSAVER_WINDOW, -window-id) and in a window of its own.
+  "$probe" create 500 400 >"$work/target" &
+  pids+=($!)
+  wait_for 30 test -s "$work/target" || fail "probe window"
+  target=$(cat "$work/target")
+  for how in env window-id own; do
+    case $how in
+    env)
+      export XSCREENSAVER_WINDOW=$target
+      start_hack run -root -color crimsn -seed 21 -ticks 90 -speed 0
+      unset XSCREENSAVER_WINDOW
+      ;;
+    window-id) start_hack run -window-id "$target" -color crimsn -seed 21 -ticks 90 -speed 0 ;;
+    own) start_hack run -window -geometry 500x400 -color crimsn -seed 21 -ticks 90 -speed 0 ;;
+    esac
+    line=$(wait_status run 1) && {
+      same_picture "$(field "$line" window)" 500 400 --seed 21 --ticks 90
+      { [ "$(wc -l <"$work/run.err")" -eq 1 ] && grep -q "^tovarin: .*'crimsn'" "$work/run.err"; } ||
+        fail "$how: not one line naming the colour: $(cat "$work/run.err")"
+    }
+    stop_hack
+  done
+  ;;
+
+direct_color)
+  # A server whose default visual is DirectColor: the own window draws through a TrueColor
+  # visual, pixel for pixel the renderer's picture; a window handed over with that visual
+  # gets one line and status 1.
+  start_xvfb 800 600 -cc 5
+  default_class=$(xdpyinfo | awk '/default visual id/ { id = $NF } /visual id:/ { seen = $NF }
+    /class:/ && seen == id { print $2; exit }')
+  [ "$default_class" = DirectColor ] || fail "the server's default visual is $default_class"
+  start_hack run -window -geometry 400x300 -seed 31 -ticks 80 -speed 0 -color '#C02040'
+  line=$(wait_status run 1) &&
+    same_picture "$(field "$line" window)" 400 300 --seed 31 --ticks 80 --set ColorSkirtR=192 \
+      --set ColorSkirtG=32 --set ColorSkirtB=64
+  stop_hack
+  out=$("$hack" -root -ticks 1 2>&1 >/dev/null)
+  status=$?
+  [ "$status" -eq 1 ] || fail "-root on DirectColor: exit status $status, wanted 1"
+  { [ "$(wc -l <<<"$out")" -eq 1 ] && [[ $out == *DirectColor* ]]; } ||
+    fail "-root on DirectColor: not one line naming the visual: $out"
   ;;
 
 leaks)
@@ -443,7 +553,7 @@ window_gone)
     [ -s "$work/gone.err" ] && fail "run $run $extra: $(head -c 300 "$work/gone.err")"
     drawing "$hack_pid" && fail "run $run: shared memory left: $(segments_of "$hack_pid")"
     rm -f "$work/target"
-    [ "$failures" -gt 3 ] && break
+    [ "$KIT_FAILED" -gt 3 ] && break
   done
   # A lost connection ends the hack with status 1 and one line, whether it notices on a read
   # or on a write (never by SIGPIPE); a few rounds, each with a server of its own.
@@ -452,9 +562,9 @@ window_gone)
     start_hack lost -window -geometry 320x240 -no-throttle -ticks 100000000
     wait_for 30 sh -c "xwininfo -root -children 2>/dev/null | grep -q Tovarin" || fail "no window"
     sleep "0.0$round"
-    kill "$xvfb_pid"
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
+    kill "$XVFB_PID"
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
     wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "still running without its server"
     wait "$hack_pid"
     status=$?
@@ -530,6 +640,19 @@ CASES
   line=$(wait_status run 1) &&
     same_picture "$(field "$line" window)" 500 400 --seed 21 --ticks 90 --set Girls=12 --set ColorMode=1
   stop_hack
+  # A place, as X programs take it: from the left and top, or with a minus from the right
+  # and bottom.
+  for place in "+40+30 40 30" "-10-20 490 380"; do
+    read -r offsets x y <<<"$place"
+    start_hack run -window -geometry "300x200$offsets" -seed 21 -ticks 1 -speed 0
+    line=$(wait_status run 1) && {
+      info=$(xwininfo -id "$(field "$line" window)")
+      at="$(awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }' <<<"$info")"
+      [ "$at" = "$x $y" ] || fail "-geometry 300x200$offsets: window at $at, not $x $y"
+      [ "$(field "$line" size)" = 300x200 ] || fail "-geometry 300x200$offsets: $line"
+    }
+    stop_hack
+  done
   # The default window fits a small screen.
   start_hack run -window -seed 21 -ticks 1 -speed 0
   line=$(wait_status run 1) && {
@@ -620,7 +743,7 @@ SETTINGS
     fail "the settings file was written: $(cat "$home/.config/tovarin/settings")"
   in_home xscreensaver-command -exit >/dev/null 2>&1
   wait_for 30 sh -c "! kill -0 $daemon 2>/dev/null" || kill "$daemon"
-  [ "$failures" -eq 0 ] || tail -40 "$home/daemon.log"
+  [ "$KIT_FAILED" -eq 0 ] || tail -40 "$home/daemon.log"
   [ -n "${TOVARIN_SHOT_DIR:-}" ] && cp "$home/daemon.log" "$TOVARIN_SHOT_DIR/daemon.log"
   cleanup_home
   ;;
@@ -631,5 +754,4 @@ SETTINGS
   ;;
 esac
 
-[ "$failures" -eq 0 ] || exit 1
-echo "ok $case_name"
+kit_finish "$case_name"

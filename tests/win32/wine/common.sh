@@ -12,48 +12,15 @@
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
 
-# Polls `cmd...` every 50 ms until it succeeds or SECONDS pass; returns its last status.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS >= deadline)) && return 1
-    sleep 0.05
-  done
-}
-
-xvfb_start() {
-  local width=$1 height=$2 display
-  # A free display number: no lock file and no socket.
-  for display in $(seq 90 199); do
-    [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]] && continue
-    Xvfb ":$display" -screen 0 "${width}x${height}x24" -nolisten tcp -noreset \
-      >"$WINE_TEST_DIR/xvfb-$display.log" 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$display"
-    if wait_for 10 xdpyinfo_ok; then return 0; fi
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-  done
-  echo "no free X display" >&2
-  return 1
-}
-
-xdpyinfo_ok() { xdotool getdisplaygeometry >/dev/null 2>&1; }
-
-xvfb_stop() {
-  if [[ -n ${XVFB_PID:-} ]]; then
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=
-  fi
-}
+# wait_for, xvfb_start W H (a private Xvfb with -noreset, which the monitor set-up needs,
+# as DISPLAY, its pid in XVFB_PID), xvfb_stop and pass/fail come from the shared kit.
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/kit.sh"
 
 wine_env_start() {
   WINE_TEST_DIR=$1
   mkdir -p "$WINE_TEST_DIR"
   export WINEPREFIX=$WINE_TEST_DIR/prefix WINEARCH=${4:-win32}
+  export XVFB_LOG=$WINE_TEST_DIR/xvfb.log
   xvfb_start "$2" "$3" || return 1
   wineboot -i >"$WINE_TEST_DIR/wineboot.log" 2>&1
   wineserver -w
