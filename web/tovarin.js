@@ -304,8 +304,9 @@ function startPage() {
     }
   }
 
-  // The controls: shown while the pointer moves (or the keyboard is on them), faded a few
-  // seconds after; never before any input, never with the test hook, never in full screen.
+  // The controls: shown while the pointer moves (or the keyboard moves onto them), faded a
+  // few seconds after unless the panel is open; never before any input, never with the test
+  // hook, never in full screen.
   let controlsTimer = 0;
   function showControls() {
     if (hook.frozen || document.fullscreenElement) return;
@@ -314,7 +315,7 @@ function startPage() {
     controlsTimer = setTimeout(fadeControls, CONTROLS_SHOWN_MS);
   }
   function fadeControls() {
-    if (!panel.hidden || controls.contains(document.activeElement)) {
+    if (!panel.hidden) {
       controlsTimer = setTimeout(fadeControls, CONTROLS_SHOWN_MS);
       return;
     }

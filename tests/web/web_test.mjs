@@ -319,6 +319,10 @@ describe('the clock and the controls', { concurrency: 4 }, () => {
     await page.mouse.move(100, 100);
     await page.mouse.move(140, 120);
     await page.waitForFunction(() => getComputedStyle(document.getElementById('controls')).visibility === 'visible');
+    // The panel opened and closed by keys leaves the focus on the gear: they fade all the same.
+    await page.keyboard.press('s');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$eval('#panel', (p) => p.hidden), true, 'Escape closes the panel');
     await sleep(4000);
     assert.equal(await shown(), false, 'faded a few seconds after');
     await finish();
