@@ -109,13 +109,6 @@ sed "s/@VERSION@/$version/g; s/\$/\r/" packaging/windows/README.txt >"$stage/REA
 sed 's/$/\r/' "$src/LICENSE" >"$stage/LICENSE.txt"
 zip_folder "$work/windows" "tovarin-$version-windows" "$out/tovarin-$version-windows.zip"
 
-# The product code follows the version and the architecture; the package code is a digest of
-# everything the package is made of. Both are name-based UUIDs in a namespace of our own.
-uuid_namespace=709f7403-db85-4840-bada-44e2d7610f5b
-name_uuid() {
-  python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' \
-    "$uuid_namespace" "$1"
-}
 for arch in x64 x86; do
   case $arch in x64) build_dir=w64 ;; x86) build_dir=w32 ;; esac
   stage=$work/msi-$arch
@@ -123,19 +116,8 @@ for arch in x64 x86; do
   cp "$work/$build_dir/TOVARIN.SCR" "$stage/"
   cp "$work/$build_dir/art/icon100.ico" "$stage/tovarin.ico"
   normalize "$stage"
-  product=$(name_uuid "product $arch $version")
-  package=$(name_uuid "package $(cat "$stage/TOVARIN.SCR" "$stage/tovarin.ico" \
-    "$src/packaging/windows/tovarin.wxs" | sha256sum | cut -c1-64) $arch $version")
-  msi=$out/tovarin-$version-$arch.msi
-  # wixl stamps the summary information with the time it runs and a random package code:
-  # it runs at the commit's time, and msibuild then writes the package code.
-  # (wixl takes the files' paths relative to the folder it runs in.)
-  (cd "$stage" && faketime -f "$stamp" wixl -a "$arch" -D "Arch=$arch" -D "Version=$version" \
-    -D "ProductCode=$product" -D "PackageCode=$package" -D "SourceDir=." \
-    -o "$msi" "$src/packaging/windows/tovarin.wxs")
-  subject=$(msiinfo suminfo "$msi" | sed -n 's/^Subject: //p')
-  template=$(msiinfo suminfo "$msi" | sed -n 's/^Template: //p')
-  faketime -f "$stamp" msibuild "$msi" -s "$subject" "The Tovarin developers" "$template" "{$package}"
+  bash "$src/packaging/windows/build-msi.sh" "$arch" "$version" "$stage" \
+    "$out/tovarin-$version-$arch.msi"
 done
 
 # The web page, once it is part of the source.
