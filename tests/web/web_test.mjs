@@ -312,6 +312,36 @@ describe('the clock and the controls', { concurrency: 4 }, () => {
     await finish();
   });
 
+  it('while it plays it holds a screen wake lock, asked for again after it was hidden', async () => {
+    const opened = await openPage(browser, { width: 400, height: 300 });
+    // A wake lock that the browser lets go when the page is hidden, as browsers do.
+    await opened.page.evaluateOnNewDocument(() => {
+      window.wakeLockRequests = 0;
+      const lock = {
+        request: async (type) => {
+          window.wakeLockRequests += 1;
+          const sentinel = new EventTarget();
+          sentinel.type = type;
+          document.addEventListener('visibilitychange', () => sentinel.dispatchEvent(new Event('release')), { once: true });
+          return sentinel;
+        },
+      };
+      Object.defineProperty(Navigator.prototype, 'wakeLock', { get: () => lock });
+    });
+    await opened.page.goto(pageUrl(server.url, { seed: 4 }));
+    await waitForState(opened.page, ['playing']);
+    assert.equal(await opened.page.evaluate(() => wakeLockRequests), 1);
+    const session = await opened.page.createCDPSession();
+    const { windowId } = await session.send('Browser.getWindowForTarget');
+    for (const windowState of ['minimized', 'normal']) {
+      await session.send('Browser.setWindowBounds', { windowId, bounds: { windowState } });
+      await opened.page.waitForFunction((hidden) => document.hidden === hidden, {}, windowState === 'minimized');
+    }
+    await opened.page.waitForFunction(() => wakeLockRequests === 2);
+    await opened.context.close();
+    assert.deepEqual(opened.errors, []);
+  });
+
   it('the controls show only while the pointer moves, and fade after', async () => {
     const { page, finish } = await visit({ width: 640, height: 480 }, {}, ['playing']);
     const shown = () => page.$eval('#controls', (c) => getComputedStyle(c).visibility === 'visible');
