@@ -3,4 +3,4 @@
 #include "win32/scrnsave/host.h"
 #include "win32/settings_dialog.h"
 
-INT_PTR ScreenSaverRunConfigureDialog(HWND owner) { return RunSettingsDialog(owner); }
+INT_PTR ScreenSaverRunConfigureDialog(HWND owner) { return tovarin::RunSettingsDialog(owner); }

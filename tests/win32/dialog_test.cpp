@@ -1,4 +1,4 @@
-// The settings dialog (2003) and the about box (131), run in this process from the module's
+// The settings dialog and the about box, run in this process from the module's
 // own resources with the program's dialog procedures, against Wine's real registry, in
 // Japanese and in English.
 //
@@ -19,15 +19,36 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/settings.h"
+#include "core/sprite_assets.h"
 #include "tests/win32/gdi_count.h"
+#include "win32/access_keys.h"
+#include "win32/dialog_language.h"
+#include "win32/help.h"
+#include "win32/resource_ids.h"
 #include "win32/scrnsave/host.h"
 #include "win32/settings_dialog.h"
+#include "win32/system_calls.h"
 
 namespace {
+
+using tovarin::AboutDialog;
+using tovarin::Calls;
+using tovarin::DialogLanguage;
+using tovarin::DialogState;
+using tovarin::Help;
+using tovarin::HelpWindowText;
+using tovarin::kHelpPopupClass;
+using tovarin::kHelpWindowClass;
+using tovarin::LoadDialogTemplate;
+using tovarin::LoadLanguageString;
+using tovarin::PickSkirtColor;
+using tovarin::UpdateColorSwatch;
+using tovarin::WinHelpAvailable;
 
 constexpr char kKeyPath[] = "Software\\Kelvo\\Tovarin";
 constexpr INT_PTR kTimedOut = -7;
@@ -238,34 +259,38 @@ std::wstring LocaleSeparator() {
   return separator;
 }
 
+// A number box's text as OK reads it.
+DWORD BoxValue(const std::wstring& text) {
+  return tovarin::ParseGroupedNumber(text, LocaleSeparator()).value_or(0);
+}
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hMainInstance = GetModuleHandleA(nullptr);
     DeleteKey();
-    ::SaverSettings = {};
+    DialogState().settings = {};
     helpCalls.clear();
     chooserCalls.clear();
     chooserAnswer = TRUE;
     chooserColor = 0;
     chooserCustomEdit.reset();
-    DialogWinHelp = RecordWinHelp;
-    DialogChooseColor = FakeChooseColor;
+    Calls().winHelp = RecordWinHelp;
+    Calls().chooseColor = FakeChooseColor;
     uiLanguage = kJapanese;
-    DialogUiLanguage = TestUiLanguage;
+    Calls().uiLanguage = TestUiLanguage;
   }
   void TearDown() override {
     if (modeless_ != nullptr) DestroyWindow(modeless_);
-    DialogWinHelp = WinHelpA;
-    DialogChooseColor = ChooseColorA;
+    Calls() = tovarin::SystemDefaults();
   }
 
-  // Dialog 2003 in the dialogs' language without a modal loop, for looking at it and sending
-  // it messages.
+  // The settings dialog in the dialogs' language without a modal loop, for looking at it and
+  // sending it messages.
   HWND OpenModeless() {
-    modeless_ =
-        CreateDialogIndirectParamW(hMainInstance, LoadDialogTemplate(2003, DialogLanguage()),
-                                   nullptr, ScreenSaverConfigureDialog, 0);
+    modeless_ = CreateDialogIndirectParamW(
+        hMainInstance, LoadDialogTemplate(TOVARIN_IDD_SETTINGS, DialogLanguage()), nullptr,
+        ScreenSaverConfigureDialog, 0);
     return modeless_;
   }
 
@@ -386,18 +411,23 @@ constexpr DWORD kCheck = kChild | BS_AUTOCHECKBOX | BS_VCENTER | WS_GROUP | WS_T
 constexpr DWORD kPush = kChild | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP;
 constexpr DWORD kNoId = 0xFFFFFFFF;
 
+// What a template's item holds besides its place: the place is the resource script's to say,
+// and the Japanese templates are held byte for byte by JapaneseTemplatesKeepTheirBytes.
+struct ExpectedItem {
+  DWORD id;
+  std::wstring className;
+  DWORD style;
+  std::wstring text;
+};
+
 void ExpectItems(const std::vector<TemplateItem>& actual,
-                 const std::vector<TemplateItem>& expected) {
+                 const std::vector<ExpectedItem>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("item " + std::to_string(i) + ", id " + std::to_string(expected[i].id));
     EXPECT_EQ(actual[i].id, expected[i].id);
     EXPECT_EQ(actual[i].className, expected[i].className);
     EXPECT_EQ(actual[i].style, expected[i].style);
-    EXPECT_EQ(actual[i].x, expected[i].x);
-    EXPECT_EQ(actual[i].y, expected[i].y);
-    EXPECT_EQ(actual[i].cx, expected[i].cx);
-    EXPECT_EQ(actual[i].cy, expected[i].cy);
     EXPECT_EQ(actual[i].text, expected[i].text);
     EXPECT_EQ(actual[i].exStyle, 0u);
     EXPECT_EQ(actual[i].helpId, 0u);
@@ -406,17 +436,13 @@ void ExpectItems(const std::vector<TemplateItem>& actual,
 
 const wchar_t kMsPGothic[] = L"\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af";
 
-TEST(DialogTemplates, SettingsDialogIsLaidOutExactly) {
-  std::optional<DialogTemplate> dialog = LoadTemplate(2003);
-  ASSERT_TRUE(dialog) << "no Japanese DIALOGEX 2003 in the module";
+TEST(DialogTemplates, SettingsDialogHoldsItsControlsInOrder) {
+  std::optional<DialogTemplate> dialog = LoadTemplate(TOVARIN_IDD_SETTINGS);
+  ASSERT_TRUE(dialog) << "no Japanese DIALOGEX of the settings dialog in the module";
   EXPECT_EQ(dialog->helpId, 0u);
   EXPECT_EQ(dialog->exStyle, 0u);
   EXPECT_EQ(dialog->style, static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
                                               DS_CONTEXTHELP | DS_MODALFRAME | DS_SETFONT));
-  EXPECT_EQ(dialog->x, 34);
-  EXPECT_EQ(dialog->y, 56);
-  EXPECT_EQ(dialog->cx, 192);
-  EXPECT_EQ(dialog->cy, 200);
   EXPECT_EQ(dialog->menu, L"");
   EXPECT_EQ(dialog->windowClass, L"");
   EXPECT_EQ(dialog->caption, kSettingsCaption);
@@ -430,60 +456,78 @@ TEST(DialogTemplates, SettingsDialogIsLaidOutExactly) {
   ExpectItems(
       dialog->items,
       {
-          {102, L"STATIC", kLabel, 10, 10, 60, 15,
-           L"\u6b69\u304f\u901f\u3055[msec](\x1eS\x1f\uff84)", 0, 0},
-          {101, L"EDIT", kBox, 75, 10, 35, 15, L"", 0, 0},
-          {105, L"STATIC", kLabel, 10, 35, 60, 15,
-           L"\u5973\u5b50\u9ad8\u751f\u306e\u6570(\x1eG\x1f\uff77)", 0, 0},
-          {104, L"EDIT", kBox, 75, 35, 35, 15, L"", 0, 0},
-          {108, L"STATIC", kLabel, 10, 60, 60, 15,
+          {TOVARIN_IDC_SPEED_LABEL, L"STATIC", kLabel,
+           L"\u6b69\u304f\u901f\u3055[msec](\x1eS\x1f\uff84)"},
+          {TOVARIN_IDC_SPEED_BOX, L"EDIT", kBox, L""},
+          {TOVARIN_IDC_GIRLS_LABEL, L"STATIC", kLabel,
+           L"\u5973\u5b50\u9ad8\u751f\u306e\u6570(\x1eG\x1f\uff77)"},
+          {TOVARIN_IDC_GIRLS_BOX, L"EDIT", kBox, L""},
+          {TOVARIN_IDC_COLOR_LABEL, L"STATIC", kLabel,
            L"\u5236\u670d\u306e\u8272(\x1e"
-           L"C\x1f\uff7f)",
-           0, 0},
-          {107, L"BUTTON", kPush | BS_BITMAP, 75, 60, 35, 15, L"", 0, 0},
-          {109, L"BUTTON", kCheck, 20, 85, 70, 15, L"Pantyhose(\x1eP\x1f\uff7e)", 0, 0},
-          {110, L"BUTTON", kCheck, 20, 110, 70, 15, L"Large Image(\x1eL\x1f\uff98)", 0, 0},
-          {kNoId, L"BUTTON", kChild | BS_GROUPBOX | WS_GROUP, 10, 130, 108, 60, L"Action", 0, 0},
-          {111, L"BUTTON", kCheck, 20, 140, 70, 15, L"\u5fae\u7b11\u3080(\x1eM\x1f\uff93)", 0, 0},
-          {112, L"BUTTON", kCheck, 20, 155, 70, 15, L"\u3059\u3079\u308b(\x1eI\x1f\uff86)", 0, 0},
-          {113, L"BUTTON", kCheck, 20, 170, 70, 15, L"\u98a8\u304c\u5439\u304f(\x1eW\x1f\uff83)", 0,
-           0},
-          {1, L"BUTTON", kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 126, 10, 54, 20, L"OK",
-           0, 0},
-          {2, L"BUTTON", kPush, 126, 40, 54, 20, L"Cancel", 0, 0},
-          {115, L"BUTTON", kPush, 126, 70, 54, 20, L"About", 0, 0},
-          {114, L"BUTTON", kPush, 126, 100, 54, 20, L"Help", 0, 0},
+           L"C\x1f\uff7f)"},
+          {TOVARIN_IDC_COLOR_BUTTON, L"BUTTON", kPush | BS_BITMAP, L""},
+          {TOVARIN_IDC_PANTYHOSE, L"BUTTON", kCheck, L"Pantyhose(\x1eP\x1f\uff7e)"},
+          {TOVARIN_IDC_LARGE_IMAGE, L"BUTTON", kCheck, L"Large Image(\x1eL\x1f\uff98)"},
+          {kNoId, L"BUTTON", kChild | BS_GROUPBOX | WS_GROUP, L"Action"},
+          {TOVARIN_IDC_SMILE, L"BUTTON", kCheck, L"\u5fae\u7b11\u3080(\x1eM\x1f\uff93)"},
+          {TOVARIN_IDC_SLIP, L"BUTTON", kCheck, L"\u3059\u3079\u308b(\x1eI\x1f\uff86)"},
+          {TOVARIN_IDC_WIND, L"BUTTON", kCheck, L"\u98a8\u304c\u5439\u304f(\x1eW\x1f\uff83)"},
+          {IDOK, L"BUTTON", kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, L"OK"},
+          {IDCANCEL, L"BUTTON", kPush, L"Cancel"},
+          {TOVARIN_IDC_ABOUT, L"BUTTON", kPush, L"About"},
+          {TOVARIN_IDC_HELP, L"BUTTON", kPush, L"Help"},
       });
 }
 
-TEST(DialogTemplates, AboutBoxIsLaidOutExactly) {
-  std::optional<DialogTemplate> dialog = LoadTemplate(131);
-  ASSERT_TRUE(dialog) << "no Japanese DIALOGEX 131 in the module";
+TEST(DialogTemplates, AboutBoxHoldsTheIconAndOk) {
+  std::optional<DialogTemplate> dialog = LoadTemplate(TOVARIN_IDD_ABOUT);
+  ASSERT_TRUE(dialog) << "no Japanese DIALOGEX of the about box in the module";
   EXPECT_EQ(dialog->helpId, 0u);
   EXPECT_EQ(dialog->exStyle, 0u);
   // No WS_SYSMENU: no close box.
   EXPECT_EQ(dialog->style, static_cast<DWORD>(WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT));
-  EXPECT_EQ(dialog->x, 16);
-  EXPECT_EQ(dialog->y, 16);
-  EXPECT_EQ(dialog->cx, 160);
-  EXPECT_EQ(dialog->cy, 88);
   EXPECT_EQ(dialog->caption, kAboutCaption);
   EXPECT_EQ(dialog->pointSize, 9);
   EXPECT_EQ(dialog->weight, 0);
   EXPECT_EQ(dialog->italic, 0);
   EXPECT_EQ(dialog->charset, DEFAULT_CHARSET);
   EXPECT_EQ(dialog->typeface, kMsPGothic);
-  ExpectItems(dialog->items, {
-                                 {kNoId, L"STATIC", kChild | SS_ICON, 12, 6, 20, 20, L"#100", 0, 0},
-                                 {1, L"BUTTON", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 52, 60, 54,
-                                  18, L"OK", 0, 0},
-                             });
+  ExpectItems(dialog->items,
+              {
+                  {kNoId, L"STATIC", kChild | SS_ICON, L"#" + std::to_wstring(TOVARIN_IDI_PROGRAM)},
+                  {IDOK, L"BUTTON", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"},
+              });
+}
+
+// The Japanese templates are fixed: their size and a digest (FNV-1a, 32 bits) of their bytes,
+// as they were when they were laid out, so that no edit of the resource script moves a control
+// or changes a style, text or font of them.
+TEST(DialogTemplates, JapaneseTemplatesKeepTheirBytes) {
+  struct Case {
+    int id;
+    DWORD size;
+    std::uint32_t digest;
+  };
+  for (const Case& c :
+       {Case{TOVARIN_IDD_SETTINGS, 1002, 0x2d47abcbu}, Case{TOVARIN_IDD_ABOUT, 170, 0x0cae6e8eu}}) {
+    SCOPED_TRACE("dialog " + std::to_string(c.id));
+    HRSRC found = FindResourceExW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(5) /* RT_DIALOG */,
+                                  MAKEINTRESOURCEW(c.id), kJapanese);
+    ASSERT_NE(found, nullptr);
+    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
+    const DWORD size = SizeofResource(nullptr, found);
+    std::uint32_t digest = 2166136261u;
+    for (DWORD i = 0; i < size; ++i) digest = (digest ^ bytes[i]) * 16777619u;
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(digest, c.digest) << std::hex << "digest 0x" << digest;
+  }
 }
 
 // The English templates: the Japanese ones' controls, ids, styles and order, in English and
-// the usual dialog font, with room for the English labels.
+// the usual dialog font, with room for the English labels; the English number boxes take only
+// digits and scroll.
 TEST(DialogTemplates, EnglishDialogsMatchTheJapaneseOnes) {
-  for (int id : {2003, 131}) {
+  for (int id : {TOVARIN_IDD_SETTINGS, TOVARIN_IDD_ABOUT}) {
     SCOPED_TRACE("dialog " + std::to_string(id));
     std::optional<DialogTemplate> japanese = LoadTemplate(id, kJapanese);
     std::optional<DialogTemplate> english = LoadTemplate(id, kEnglish);
@@ -502,7 +546,9 @@ TEST(DialogTemplates, EnglishDialogsMatchTheJapaneseOnes) {
       SCOPED_TRACE("item " + std::to_string(i));
       EXPECT_EQ(en.id, ja.id);
       EXPECT_EQ(en.className, ja.className);
-      EXPECT_EQ(en.style, ja.style);
+      const bool numberBox = id == TOVARIN_IDD_SETTINGS &&
+                             (en.id == TOVARIN_IDC_SPEED_BOX || en.id == TOVARIN_IDC_GIRLS_BOX);
+      EXPECT_EQ(en.style, ja.style | (numberBox ? ES_NUMBER | ES_AUTOHSCROLL : 0));
       EXPECT_EQ(en.exStyle, 0u);
       EXPECT_EQ(en.helpId, 0u);
       EXPECT_GE(en.cx, ja.cx) << "narrower than in Japanese";
@@ -517,7 +563,7 @@ TEST(DialogTemplates, EnglishDialogsMatchTheJapaneseOnes) {
       }
     }
   }
-  std::optional<DialogTemplate> settings = LoadTemplate(2003, kEnglish);
+  std::optional<DialogTemplate> settings = LoadTemplate(TOVARIN_IDD_SETTINGS, kEnglish);
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->caption, L"Tovarin Settings");
   std::vector<std::wstring> texts;
@@ -526,7 +572,32 @@ TEST(DialogTemplates, EnglishDialogsMatchTheJapaneseOnes) {
                                               L"", L"Uniform &color:", L"", L"&Pantyhose",
                                               L"&Large images", L"Actions", L"S&mile", L"Sl&ip",
                                               L"&Wind", L"OK", L"Cancel", L"&About", L"&Help"}));
-  EXPECT_EQ(LoadTemplate(131, kEnglish)->caption, L"About Tovarin");
+  EXPECT_EQ(LoadTemplate(TOVARIN_IDD_ABOUT, kEnglish)->caption, L"About Tovarin");
+}
+
+// The ids that the resource script, the core and the program share.
+TEST(ResourceIds, TheCoreAndTheResourceScriptAgree) {
+  static_assert(TOVARIN_IDI_PROGRAM == tovarin::kProgramIconId);
+  static_assert(TOVARIN_IDI_PREVIEW_FIRST == tovarin::kFirstPreviewIconId);
+  static_assert(TOVARIN_PREVIEW_ICON_COUNT == tovarin::kPreviewIconCount);
+  static_assert(TOVARIN_IDB_FRAME_FIRST == tovarin::kFirstFrameId);
+  static_assert(TOVARIN_FRAME_COUNT == tovarin::kFrameCount);
+  HMODULE module = GetModuleHandleW(nullptr);
+  EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(tovarin::kProgramIconId),
+                          MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */),
+            nullptr);
+  for (int i = 0; i < tovarin::kPreviewIconCount; ++i) {
+    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(tovarin::kFirstPreviewIconId + i),
+                            MAKEINTRESOURCEW(14)),
+              nullptr)
+        << "preview icon " << i;
+  }
+  for (int i = 0; i < tovarin::kFrameCount; ++i) {
+    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(tovarin::kFirstFrameId + i),
+                            MAKEINTRESOURCEW(2) /* RT_BITMAP */),
+              nullptr)
+        << "frame " << i;
+  }
 }
 
 TEST(DialogLanguage, JapaneseForJapaneseUsersAndEnglishForEveryoneElse) {
@@ -565,12 +636,13 @@ TEST_F(DialogTest, DialogsFollowTheInterfaceLanguage) {
     SCOPED_TRACE("interface language " + std::to_string(c.ui));
     uiLanguage = c.ui;
     std::wstring settings, about, help;
-    RunModal(2003, ScreenSaverConfigureDialog,
+    RunModal(TOVARIN_IDD_SETTINGS, ScreenSaverConfigureDialog,
              {[&] {
                 settings = WindowTextOf(openDialog);
-                SendDlgItemMessageW(openDialog, 114, BM_CLICK, 0, 0);
-                if (HelpWindow != nullptr) help = WindowTextOf(HelpWindow);
-                SendDlgItemMessageW(openDialog, 115, BM_CLICK, 0, 0);  // runs the next step
+                SendDlgItemMessageW(openDialog, TOVARIN_IDC_HELP, BM_CLICK, 0, 0);
+                if (Help().window != nullptr) help = WindowTextOf(Help().window);
+                SendDlgItemMessageW(openDialog, TOVARIN_IDC_ABOUT, BM_CLICK, 0,
+                                    0);  // runs the next step
                 SendDlgItemMessageW(openDialog, IDCANCEL, BM_CLICK, 0, 0);
               },
               [&] {
@@ -595,7 +667,7 @@ TEST(ProgramIconResource, EachSizeLoadsItsOwnImage) {
   };
   for (const Case& c : {Case{256, 32}, Case{48, 32}, Case{32, 4}, Case{16, 4}}) {
     SCOPED_TRACE("size " + std::to_string(c.size));
-    HRSRC group = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(100),
+    HRSRC group = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(TOVARIN_IDI_PROGRAM),
                                 MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
     ASSERT_NE(group, nullptr);
     auto* directory = static_cast<BYTE*>(LockResource(LoadResource(nullptr, group)));
@@ -660,24 +732,27 @@ TEST_F(DialogTest, FirstOpenCreatesTheDefaultsAndShowsThem) {
   wchar_t caption[64] = {};
   GetWindowTextW(dialog, caption, 64);
   EXPECT_STREQ(caption, kSettingsCaption);
-  EXPECT_EQ(ItemText(dialog, 102), L"\u6b69\u304f\u901f\u3055[msec](\x1eS\x1f\uff84)");
-  EXPECT_EQ(ItemText(dialog, 113), L"\u98a8\u304c\u5439\u304f(\x1eW\x1f\uff83)");
+  EXPECT_EQ(ItemText(dialog, TOVARIN_IDC_SPEED_LABEL),
+            L"\u6b69\u304f\u901f\u3055[msec](\x1eS\x1f\uff84)");
+  EXPECT_EQ(ItemText(dialog, TOVARIN_IDC_WIND), L"\u98a8\u304c\u5439\u304f(\x1eW\x1f\uff83)");
 
   EXPECT_EQ(StoredDwords(), ExpectedValues());
-  EXPECT_EQ(ItemText(dialog, 101), L"120");
-  EXPECT_EQ(ItemText(dialog, 104), L"4");
-  EXPECT_EQ(IsDlgButtonChecked(dialog, 109), BST_UNCHECKED);  // Pantyhose
-  EXPECT_EQ(IsDlgButtonChecked(dialog, 110), BST_UNCHECKED);  // Large Image
-  EXPECT_EQ(IsDlgButtonChecked(dialog, 111), BST_CHECKED);
-  EXPECT_EQ(IsDlgButtonChecked(dialog, 112), BST_CHECKED);
-  EXPECT_EQ(IsDlgButtonChecked(dialog, 113), BST_CHECKED);
+  EXPECT_EQ(ItemText(dialog, TOVARIN_IDC_SPEED_BOX), L"120");
+  EXPECT_EQ(ItemText(dialog, TOVARIN_IDC_GIRLS_BOX), L"4");
+  EXPECT_EQ(IsDlgButtonChecked(dialog, TOVARIN_IDC_PANTYHOSE), BST_UNCHECKED);    // Pantyhose
+  EXPECT_EQ(IsDlgButtonChecked(dialog, TOVARIN_IDC_LARGE_IMAGE), BST_UNCHECKED);  // Large Image
+  EXPECT_EQ(IsDlgButtonChecked(dialog, TOVARIN_IDC_SMILE), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, TOVARIN_IDC_SLIP), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, TOVARIN_IDC_WIND), BST_CHECKED);
   // WM_INITDIALOG answered 1: the focus is on the first tab stop.
-  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 101));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, TOVARIN_IDC_SPEED_BOX));
 
   struct UpDown {
     int id, buddy, minimum, maximum, position;
   };
-  for (const UpDown& expected : {UpDown{103, 101, 0, 30000, 120}, UpDown{106, 104, 1, 16, 4}}) {
+  for (const UpDown& expected :
+       {UpDown{TOVARIN_IDC_SPEED_UPDOWN, TOVARIN_IDC_SPEED_BOX, 0, 30000, 120},
+        UpDown{TOVARIN_IDC_GIRLS_UPDOWN, TOVARIN_IDC_GIRLS_BOX, 1, 16, 4}}) {
     SCOPED_TRACE("up-down " + std::to_string(expected.id));
     HWND upDown = GetDlgItem(dialog, expected.id);
     ASSERT_NE(upDown, nullptr);
@@ -717,10 +792,10 @@ TEST_F(DialogTest, ShowsStoredValuesAndOkWritesThemBack) {
 
   std::wstring speedText, girlsText;
   std::vector<UINT> checks;
-  INT_PTR result = RunModal(2003, ScreenSaverConfigureDialog, {[&] {
-                              speedText = ItemText(openDialog, 101);
-                              girlsText = ItemText(openDialog, 104);
-                              for (int id = 109; id <= 113; ++id)
+  INT_PTR result = RunModal(TOVARIN_IDD_SETTINGS, ScreenSaverConfigureDialog, {[&] {
+                              speedText = ItemText(openDialog, TOVARIN_IDC_SPEED_BOX);
+                              girlsText = ItemText(openDialog, TOVARIN_IDC_GIRLS_BOX);
+                              for (int id = TOVARIN_IDC_PANTYHOSE; id <= TOVARIN_IDC_WIND; ++id)
                                 checks.push_back(IsDlgButtonChecked(openDialog, id));
                               // Disturb the key: OK must write every value again, not only changed
                               // ones.
@@ -762,11 +837,19 @@ TEST_P(AccessKeys, AltAndTheKeyReachesItsControl) {
     int focus;
     int toggles;  // the check box that changes, or 0
   };
-  std::vector<Key> keys = {{L'g', 104, 0},   {L'C', 107, 0},   {L's', 101, 0},   {L'p', 109, 109},
-                           {L'L', 110, 110}, {L'm', 111, 111}, {L'i', 112, 112}, {L'w', 113, 113}};
+  std::vector<Key> keys = {{L'g', TOVARIN_IDC_GIRLS_BOX, 0},
+                           {L'C', TOVARIN_IDC_COLOR_BUTTON, 0},
+                           {L's', TOVARIN_IDC_SPEED_BOX, 0},
+                           {L'p', TOVARIN_IDC_PANTYHOSE, TOVARIN_IDC_PANTYHOSE},
+                           {L'L', TOVARIN_IDC_LARGE_IMAGE, TOVARIN_IDC_LARGE_IMAGE},
+                           {L'm', TOVARIN_IDC_SMILE, TOVARIN_IDC_SMILE},
+                           {L'i', TOVARIN_IDC_SLIP, TOVARIN_IDC_SLIP},
+                           {L'w', TOVARIN_IDC_WIND, TOVARIN_IDC_WIND}};
   if (GetParam() == kJapanese) {
     // The kana legends of the same keys, as a keyboard in kana mode types them.
-    keys.insert(keys.end(), {{L'\uff77', 104, 0}, {L'\uff84', 101, 0}, {L'\uff93', 111, 111}});
+    keys.insert(keys.end(), {{L'\uff77', TOVARIN_IDC_GIRLS_BOX, 0},
+                             {L'\uff84', TOVARIN_IDC_SPEED_BOX, 0},
+                             {L'\uff93', TOVARIN_IDC_SMILE, TOVARIN_IDC_SMILE}});
   }
   struct Seen {
     int focus = 0;
@@ -776,7 +859,8 @@ TEST_P(AccessKeys, AltAndTheKeyReachesItsControl) {
   auto look = [&] {
     Seen now;
     now.focus = GetDlgCtrlID(GetFocus());
-    for (int id = 109; id <= 113; ++id) now.checks.push_back(IsDlgButtonChecked(openDialog, id));
+    for (int id = TOVARIN_IDC_PANTYHOSE; id <= TOVARIN_IDC_WIND; ++id)
+      now.checks.push_back(IsDlgButtonChecked(openDialog, id));
     seen.push_back(now);
   };
   std::vector<std::function<void()>> steps = {look};
@@ -788,15 +872,15 @@ TEST_P(AccessKeys, AltAndTheKeyReachesItsControl) {
     steps.push_back(look);
   }
   steps.push_back([] { SendDlgItemMessageW(openDialog, IDCANCEL, BM_CLICK, 0, 0); });
-  EXPECT_EQ(RunModal(2003, ScreenSaverConfigureDialog, steps), 0);
+  EXPECT_EQ(RunModal(TOVARIN_IDD_SETTINGS, ScreenSaverConfigureDialog, steps), 0);
 
   ASSERT_EQ(seen.size(), keys.size() + 1);
-  EXPECT_EQ(seen[0].focus, 101);
+  EXPECT_EQ(seen[0].focus, TOVARIN_IDC_SPEED_BOX);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "key U+" << std::hex << static_cast<int>(keys[i].typed));
     EXPECT_EQ(seen[i + 1].focus, keys[i].focus);
-    for (int id = 109; id <= 113; ++id) {
-      const std::size_t at = static_cast<std::size_t>(id - 109);
+    for (int id = TOVARIN_IDC_PANTYHOSE; id <= TOVARIN_IDC_WIND; ++id) {
+      const std::size_t at = static_cast<std::size_t>(id - TOVARIN_IDC_PANTYHOSE);
       const bool changed = seen[i + 1].checks[at] != seen[i].checks[at];
       EXPECT_EQ(changed, id == keys[i].toggles) << "check box " << id;
     }
@@ -810,22 +894,24 @@ TEST_P(AccessKeys, PlainKeysActOnlyOutsideTheNumberBoxes) {
   std::wstring speedText;
   int focusAfterTyping = 0, focusAfterKey = 0;
   UINT smile = 0;
-  RunModal(2003, ScreenSaverConfigureDialog,
-           {[] { PostMessageW(GetDlgItem(openDialog, 101), WM_CHAR, L'g', 1); },
+  RunModal(TOVARIN_IDD_SETTINGS, ScreenSaverConfigureDialog,
+           {[] { PostMessageW(GetDlgItem(openDialog, TOVARIN_IDC_SPEED_BOX), WM_CHAR, L'g', 1); },
             [&] {
-              speedText = ItemText(openDialog, 101);
+              speedText = ItemText(openDialog, TOVARIN_IDC_SPEED_BOX);
               focusAfterTyping = GetDlgCtrlID(GetFocus());
-              SetFocus(GetDlgItem(openDialog, 109));
+              SetFocus(GetDlgItem(openDialog, TOVARIN_IDC_PANTYHOSE));
               PostMessageW(GetFocus(), WM_CHAR, L'm', 1);
             },
             [&] {
               focusAfterKey = GetDlgCtrlID(GetFocus());
-              smile = IsDlgButtonChecked(openDialog, 111);
+              smile = IsDlgButtonChecked(openDialog, TOVARIN_IDC_SMILE);
               SendDlgItemMessageW(openDialog, IDCANCEL, BM_CLICK, 0, 0);
             }});
-  EXPECT_EQ(speedText, L"g");  // the box's selected text replaced by the letter
-  EXPECT_EQ(focusAfterTyping, 101);
-  EXPECT_EQ(focusAfterKey, 111);
+  // The Japanese box's selected text is replaced by the letter; the English box takes digits
+  // only and keeps its text.
+  EXPECT_EQ(speedText, GetParam() == kJapanese ? L"g" : L"120");
+  EXPECT_EQ(focusAfterTyping, TOVARIN_IDC_SPEED_BOX);
+  EXPECT_EQ(focusAfterKey, TOVARIN_IDC_SMILE);
   EXPECT_EQ(smile, static_cast<UINT>(BST_UNCHECKED));
 }
 
@@ -880,8 +966,8 @@ TEST_P(Layout, EverySpeedUpTo30000ShowsWhole) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
   ShowWindow(dialog, SW_SHOW);
-  HWND box = GetDlgItem(dialog, 101);
-  HWND upDown = GetDlgItem(dialog, 103);
+  HWND box = GetDlgItem(dialog, TOVARIN_IDC_SPEED_BOX);
+  HWND upDown = GetDlgItem(dialog, TOVARIN_IDC_SPEED_UPDOWN);
   RECT boxRect{}, upDownRect{}, okRect{};
   GetWindowRect(box, &boxRect);
   GetWindowRect(upDown, &upDownRect);
@@ -894,8 +980,8 @@ TEST_P(Layout, EverySpeedUpTo30000ShowsWhole) {
   for (int speed : {0, 999, 1000, 8888, 20000, 28888, 29999, 30000}) {
     SCOPED_TRACE("speed " + std::to_string(speed));
     SendMessageW(upDown, UDM_SETPOS32, 0, speed);
-    const std::wstring text = ItemText(dialog, 101);
-    EXPECT_EQ(tovarin::ParseNumberBoxText(text, LocaleSeparator()), static_cast<DWORD>(speed));
+    const std::wstring text = ItemText(dialog, TOVARIN_IDC_SPEED_BOX);
+    EXPECT_EQ(BoxValue(text), static_cast<DWORD>(speed));
     // The dialog manager's way into the box: the focus, all the text selected, the caret at
     // its end. The box scrolls only when the text does not fit.
     SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(box), TRUE);
@@ -972,16 +1058,17 @@ TEST_P(DialogEnding, EndsWithItsCodeAndWritesOnlyOnOk) {
   SetValue("Speed", 250);
   chooserColor = RGB(10, 20, 30);
   chooserCustomEdit = RGB(1, 2, 3);
-  INT_PTR result = RunModal(2003, ScreenSaverConfigureDialog,
-                            {[] {
-                               // A colour and a custom colour confirmed in the chooser, then the
-                               // key disturbed: OK must restore it all, anything else must leave it
-                               // be.
-                               SendDlgItemMessageA(openDialog, 107, BM_CLICK, 0, 0);
-                               SetValue("Speed", 7);
-                               DeleteValue("UserColor3");
-                             },
-                             [] { GetParam().act(openDialog); }});
+  INT_PTR result =
+      RunModal(TOVARIN_IDD_SETTINGS, ScreenSaverConfigureDialog,
+               {[] {
+                  // A colour and a custom colour confirmed in the chooser, then the
+                  // key disturbed: OK must restore it all, anything else must leave it
+                  // be.
+                  SendDlgItemMessageA(openDialog, TOVARIN_IDC_COLOR_BUTTON, BM_CLICK, 0, 0);
+                  SetValue("Speed", 7);
+                  DeleteValue("UserColor3");
+                },
+                [] { GetParam().act(openDialog); }});
 
   EXPECT_EQ(result, GetParam().result);
   ASSERT_EQ(chooserCalls.size(), 1u);
@@ -995,7 +1082,7 @@ TEST_P(DialogEnding, EndsWithItsCodeAndWritesOnlyOnOk) {
                                {"UserColor5", RGB(1, 2, 3)}});
   }
   EXPECT_EQ(StoredDwords(), expected);
-  EXPECT_EQ(SwatchBitmap, nullptr);
+  EXPECT_EQ(DialogState().swatch, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1003,13 +1090,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndingCase{"OkButton", [](HWND d) { SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0); }, 1,
                    true},
-        EndingCase{"EnterInSpeedBox", [](HWND d) { PostKey(GetDlgItem(d, 101), VK_RETURN); }, 1,
+        EndingCase{"EnterInSpeedBox",
+                   [](HWND d) { PostKey(GetDlgItem(d, TOVARIN_IDC_SPEED_BOX), VK_RETURN); }, 1,
                    true},
-        EndingCase{"EnterInWalkerBox", [](HWND d) { PostKey(GetDlgItem(d, 104), VK_RETURN); }, 1,
+        EndingCase{"EnterInWalkerBox",
+                   [](HWND d) { PostKey(GetDlgItem(d, TOVARIN_IDC_GIRLS_BOX), VK_RETURN); }, 1,
                    true},
         EndingCase{"CancelButton", [](HWND d) { SendDlgItemMessageA(d, IDCANCEL, BM_CLICK, 0, 0); },
                    0, false},
-        EndingCase{"Escape", [](HWND d) { PostKey(GetDlgItem(d, 104), VK_ESCAPE); }, 0, false},
+        EndingCase{"Escape",
+                   [](HWND d) { PostKey(GetDlgItem(d, TOVARIN_IDC_GIRLS_BOX), VK_ESCAPE); }, 0,
+                   false},
         EndingCase{"CloseBox", [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, 0,
                    false}),
     [](const ::testing::TestParamInfo<EndingCase>& param) { return param.param.name; });
@@ -1033,8 +1124,8 @@ class NumberBoxes : public DialogTest, public ::testing::WithParamInterface<BoxC
 TEST_P(NumberBoxes, OkStoresWhatTheBoxesHold) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  SetDlgItemTextW(dialog, 101, GetParam().speedText);
-  SetDlgItemTextW(dialog, 104, GetParam().girlsText);
+  SetDlgItemTextW(dialog, TOVARIN_IDC_SPEED_BOX, GetParam().speedText);
+  SetDlgItemTextW(dialog, TOVARIN_IDC_GIRLS_BOX, GetParam().girlsText);
   EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDOK, 0), 1);
   std::map<std::string, DWORD> stored = StoredDwords();
   EXPECT_EQ(stored["Speed"], GetParam().speed);
@@ -1053,7 +1144,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberBoxes,
                              BoxCase{L"0", L"7", 0, 7}, BoxCase{L"", L"7", 0, 7},
                              BoxCase{L"fast", L"7", 0, 7},
                              BoxCase{L"4294967295", L"7", 4294967295u, 7},
-                             BoxCase{L"4294967296", L"7", 0, 7}));
+                             BoxCase{L"4294967296", L"7", 0, 7},
+                             // Grouped as the up-down control or the user's locale writes it;
+                             // in threes only.
+                             BoxCase{L"2,000", L"7", 2000, 7}, BoxCase{L"2.000", L"7", 2000, 7},
+                             BoxCase{L"2\u00a0000", L"7", 2000, 7},
+                             BoxCase{L"2 000", L"1 6", 2000, 1}, BoxCase{L"20,00", L"7", 0, 7}));
 
 class StoredSpeeds : public DialogTest, public ::testing::WithParamInterface<DWORD> {};
 
@@ -1061,7 +1157,7 @@ TEST_P(StoredSpeeds, OkWithoutChangeKeepsTheStoredSpeed) {
   SetValue("Speed", GetParam());
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  const std::wstring shown = ItemText(dialog, 101);
+  const std::wstring shown = ItemText(dialog, TOVARIN_IDC_SPEED_BOX);
   ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(StoredDwords()["Speed"], GetParam()) << "box showed " << testing::PrintToString(shown);
 }
@@ -1069,6 +1165,67 @@ TEST_P(StoredSpeeds, OkWithoutChangeKeepsTheStoredSpeed) {
 INSTANTIATE_TEST_SUITE_P(Cases, StoredSpeeds,
                          ::testing::Values(0u, 1u, 999u, 1000u, 1500u, 30000u, 30001u, 32767u,
                                            32768u, 40000u, 65535u, 65536u, 100000u, 4294967295u));
+
+// The user locale's digit-grouping separator for one test, put back afterwards. The up-down
+// control writes its own (a comma under Wine in every locale), which OK must read as well as
+// the locale's.
+class LocaleSeparators : public DialogTest, public ::testing::WithParamInterface<const wchar_t*> {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    saved_ = LocaleSeparator();
+    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, GetParam()));
+    ASSERT_EQ(LocaleSeparator(), GetParam()) << "the locale's separator did not change";
+  }
+  void TearDown() override {
+    SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, saved_.c_str());
+    DialogTest::TearDown();
+  }
+  std::wstring saved_;
+};
+
+TEST_P(LocaleSeparators, OkKeepsAGroupedSpeed) {
+  for (const DWORD speed : {2000u, 30000u, 40000u, 1234567u}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    SetValue("Speed", speed);
+    HWND dialog = OpenModeless();
+    ASSERT_NE(dialog, nullptr);
+    const std::wstring shown = ItemText(dialog, TOVARIN_IDC_SPEED_BOX);
+    ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDOK, 0);
+    DestroyWindow(std::exchange(modeless_, nullptr));
+    EXPECT_EQ(StoredDwords()["Speed"], speed) << "box showed " << testing::PrintToString(shown);
+  }
+}
+
+// The separators of de_DE, fr_FR (two forms), ru_RU, de_CH and en_US.
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleSeparators,
+                         ::testing::Values(L".", L"\u00a0", L"\u202f", L" ", L"'", L","),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& param) {
+                           return "U" + std::to_string(static_cast<int>(param.param[0]));
+                         });
+
+// The English number boxes take digits only and scroll, so that a long speed can be typed;
+// the Japanese ones are as their template has them.
+TEST_F(DialogTest, EnglishNumberBoxesTakeDigitsOfAnyLength) {
+  uiLanguage = kEnglish;
+  HWND dialog = OpenModeless();
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  auto type = [dialog](int id, std::wstring_view keys) {
+    HWND box = GetDlgItem(dialog, id);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(box), TRUE);
+    SendMessageW(box, EM_SETSEL, 0, -1);
+    for (wchar_t key : keys) SendMessageW(box, WM_CHAR, key, 1);
+  };
+  type(TOVARIN_IDC_SPEED_BOX, L"12a345.67-8 9x0");
+  type(TOVARIN_IDC_GIRLS_BOX, L"g1,2");
+  EXPECT_EQ(ItemText(dialog, TOVARIN_IDC_SPEED_BOX), L"1234567890");
+  EXPECT_EQ(ItemText(dialog, TOVARIN_IDC_GIRLS_BOX), L"12");
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDOK, 0);
+  std::map<std::string, DWORD> stored = StoredDwords();
+  EXPECT_EQ(stored["Speed"], 1234567890u);
+  EXPECT_EQ(stored["Girls"], 12u);
+}
 
 struct StepCase {
   const wchar_t* typed;
@@ -1094,10 +1251,10 @@ void ClickArrow(HWND upDown, bool up) {
 TEST_P(SpeedStepping, SteppedValueSurvivesOk) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  SetDlgItemTextW(dialog, 101, GetParam().typed);
-  ClickArrow(GetDlgItem(dialog, 103), GetParam().up);
-  const std::wstring shown = ItemText(dialog, 101);
-  EXPECT_EQ(tovarin::ParseNumberBoxText(shown, LocaleSeparator()), GetParam().speed) << shown;
+  SetDlgItemTextW(dialog, TOVARIN_IDC_SPEED_BOX, GetParam().typed);
+  ClickArrow(GetDlgItem(dialog, TOVARIN_IDC_SPEED_UPDOWN), GetParam().up);
+  const std::wstring shown = ItemText(dialog, TOVARIN_IDC_SPEED_BOX);
+  EXPECT_EQ(BoxValue(shown), GetParam().speed) << shown;
   ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(StoredDwords()["Speed"], GetParam().speed) << "box showed " << shown.c_str();
 }
@@ -1107,44 +1264,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StepCase{L"999", true, 1000}, StepCase{L"1499", true, 1500},
                       StepCase{L"1501", false, 1500}, StepCase{L"29999", true, 30000},
                       StepCase{L"30000", true, 30000}, StepCase{L"0", false, 0}));
-
-TEST(ParseNumberBoxText, ReadsPlainAndGroupedNumbers) {
-  struct Case {
-    const wchar_t* text;
-    const wchar_t* separator;
-    std::uint32_t value;
-  };
-  for (const Case& c : {
-           Case{L"1500", L",", 1500},
-           Case{L"1,500", L",", 1500},
-           Case{L"30,000", L",", 30000},
-           Case{L"1,234,567", L",", 1234567},
-           Case{L"12,34,567", L",", 1234567},  // grouping varies by locale
-           Case{L"  42 ", L",", 42},
-           Case{L"1.500", L".", 1500},
-           Case{L"1\u00a0500", L"\u00a0", 1500},
-           Case{L"1'500", L"'", 1500},
-           Case{L"1ab500", L"ab", 1500},  // a separator of several characters
-           Case{L"4294967295", L",", 4294967295u},
-           Case{L"4,294,967,296", L",", 0},  // beyond 32 bits
-           Case{L"99999999999999999999", L",", 0},
-           Case{L"", L",", 0},
-           Case{L"   ", L",", 0},
-           Case{L",500", L",", 0},
-           Case{L"1,", L",", 0},
-           Case{L"1,,500", L",", 0},
-           Case{L"1.500", L",", 0},  // another locale's separator
-           Case{L"1 500", L",", 0},
-           Case{L"-5", L",", 0},
-           Case{L"+5", L",", 0},
-           Case{L"0x10", L",", 0},
-           Case{L"12a", L",", 0},
-           Case{L"1500", L"", 1500},
-       }) {
-    EXPECT_EQ(tovarin::ParseNumberBoxText(c.text, c.separator), c.value)
-        << "text \"" << testing::PrintToString(std::wstring(c.text)) << "\"";
-  }
-}
 
 // --- The colour swatch and the chooser --------------------------------------------------------
 
@@ -1179,21 +1298,21 @@ Pixels ReadBitmap(HBITMAP bitmap) {
 TEST_F(DialogTest, SwatchIsTheSkirtColorWithADashedTopAndLeftEdge) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  HWND button = GetDlgItem(dialog, 107);
-  const HBITMAP first = SwatchBitmap;
+  HWND button = GetDlgItem(dialog, TOVARIN_IDC_COLOR_BUTTON);
+  const HBITMAP first = DialogState().swatch;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(ReadBitmap(first).At(5, 5), RGB(0, 0, 255));  // the default pure blue
 
   const COLORREF color = RGB(200, 40, 96);
-  ::SaverSettings.SkirtColor = color;
+  DialogState().settings.SkirtColor = color;
   UpdateColorSwatch(dialog);
 
   EXPECT_EQ(GetObjectType(first), 0u) << "the previous swatch was not deleted";
   EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0)),
-            SwatchBitmap);
+            DialogState().swatch);
   RECT client{};
   GetClientRect(button, &client);
-  const Pixels pixels = ReadBitmap(SwatchBitmap);
+  const Pixels pixels = ReadBitmap(DialogState().swatch);
   ASSERT_EQ(pixels.width, client.right - 2 * GetSystemMetrics(SM_CXBORDER));
   ASSERT_EQ(pixels.height, client.bottom - 2 * GetSystemMetrics(SM_CYBORDER));
   ASSERT_GT(pixels.width, 4);
@@ -1239,7 +1358,7 @@ LRESULT CALLBACK KeepImageFromButton(HWND hwnd, UINT message, WPARAM wParam, LPA
 TEST_F(DialogTest, SwatchRebuildsKeepGdiObjectsConstant) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  HWND button = GetDlgItem(dialog, 107);
+  HWND button = GetDlgItem(dialog, TOVARIN_IDC_COLOR_BUTTON);
   buttonImage = SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0);
   buttonProcedure = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeepImageFromButton)));
@@ -1259,16 +1378,16 @@ TEST_F(DialogTest, SwatchRebuildsKeepGdiObjectsConstant) {
   for (HBRUSH brush : leaked) DeleteObject(brush);
   EXPECT_EQ(LiveGdiObjects(), before);
 
-  std::vector<HBITMAP> swatches{SwatchBitmap};
+  std::vector<HBITMAP> swatches{DialogState().swatch};
   for (int i = 0; i < 200; ++i) {
     chooserColor = RGB(i, 255 - i, i / 2);
     PickSkirtColor(dialog);
     PumpMessages();  // the button repaints between rebuilds
-    swatches.push_back(SwatchBitmap);
+    swatches.push_back(DialogState().swatch);
   }
   EXPECT_EQ(chooserCalls.size(), 201u);
-  EXPECT_EQ(::SaverSettings.SkirtColor, RGB(199, 56, 99));
-  EXPECT_EQ(reinterpret_cast<HBITMAP>(buttonImage), SwatchBitmap);
+  EXPECT_EQ(DialogState().settings.SkirtColor, RGB(199, 56, 99));
+  EXPECT_EQ(reinterpret_cast<HBITMAP>(buttonImage), DialogState().swatch);
   EXPECT_EQ(LiveGdiObjects(), before);
   int alive = 0;
   for (HBITMAP swatch : swatches) alive += GetObjectType(swatch) != 0;
@@ -1278,12 +1397,12 @@ TEST_F(DialogTest, SwatchRebuildsKeepGdiObjectsConstant) {
 TEST_F(DialogTest, ChooserGetsTheColorAndCustomColorsAndMayBeCancelled) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  ::SaverSettings.SkirtColor = RGB(1, 2, 3);
-  const HBITMAP before = SwatchBitmap;
+  DialogState().settings.SkirtColor = RGB(1, 2, 3);
+  const HBITMAP before = DialogState().swatch;
 
   chooserAnswer = FALSE;
   chooserCustomEdit = RGB(9, 9, 9);
-  EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, 107, 0), 1);
+  EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, TOVARIN_IDC_COLOR_BUTTON, 0), 1);
   ASSERT_EQ(chooserCalls.size(), 1u);
   const CHOOSECOLORA& record = chooserCalls[0].record;
   // The record is 36 bytes long in a 32-bit program and 72 in a 64-bit one.
@@ -1299,17 +1418,17 @@ TEST_F(DialogTest, ChooserGetsTheColorAndCustomColorsAndMayBeCancelled) {
             std::vector<COLORREF>(tovarin::kDefaultCustomColors.begin(),
                                   tovarin::kDefaultCustomColors.end()));
   // Cancelled: colour and swatch stay; the custom colours are the chooser's to edit.
-  EXPECT_EQ(::SaverSettings.SkirtColor, RGB(1, 2, 3));
-  EXPECT_EQ(SwatchBitmap, before);
-  EXPECT_EQ(::SaverSettings.CustomColors[5], RGB(9, 9, 9));
+  EXPECT_EQ(DialogState().settings.SkirtColor, RGB(1, 2, 3));
+  EXPECT_EQ(DialogState().swatch, before);
+  EXPECT_EQ(DialogState().settings.CustomColors[5], RGB(9, 9, 9));
 
   chooserAnswer = TRUE;
   chooserColor = RGB(40, 50, 60);
   PickSkirtColor(dialog);
   EXPECT_EQ(chooserCalls[1].customColors[5], RGB(9, 9, 9));
-  EXPECT_EQ(::SaverSettings.SkirtColor, RGB(40, 50, 60));
-  EXPECT_NE(SwatchBitmap, before);
-  EXPECT_EQ(ReadBitmap(SwatchBitmap).At(3, 3), RGB(40, 50, 60));
+  EXPECT_EQ(DialogState().settings.SkirtColor, RGB(40, 50, 60));
+  EXPECT_NE(DialogState().swatch, before);
+  EXPECT_EQ(ReadBitmap(DialogState().swatch).At(3, 3), RGB(40, 50, 60));
 }
 
 // --- Help through the help engine -------------------------------------------------------------
@@ -1353,7 +1472,7 @@ TEST_F(WinHelpRoute, HelpFileOnlyBesideTheProgramGoesByItsPath) {
   ASSERT_TRUE(WinHelpAvailable());
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  ScreenSaverConfigureDialog(dialog, WM_COMMAND, 114, 0);
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, TOVARIN_IDC_HELP, 0);
   ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDOK, 0);
   char module[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, module, MAX_PATH);
@@ -1367,15 +1486,76 @@ TEST_F(WinHelpRoute, HelpFileOnlyBesideTheProgramGoesByItsPath) {
   EXPECT_EQ(helpCalls[1].command, static_cast<UINT>(HELP_QUIT));
 }
 
+// A program in a folder whose name the ANSI code page lacks (Hangul, in neither code page 932
+// nor 1252): its help file is found by the wide-character path, and WinHelpA gets a name of
+// it that the code page holds and that opens the same file.
+TEST(HelpFileBeside, FolderOutsideTheAnsiCodePage) {
+  wchar_t temporary[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temporary), 0u);
+  const std::wstring folder = std::wstring(temporary) + L"\ub3c4\uc6c0\ub9d0";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring helpFile = folder + L"\\TOVARIN.HLP";
+  HANDLE file = CreateFileW(helpFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const char content[] = "the help file beside the program";
+  DWORD written = 0;
+  WriteFile(file, content, sizeof content - 1, &written, nullptr);
+  CloseHandle(file);
+
+  const std::string given = tovarin::HelpFileBeside(folder + L"\\TOVARIN.SCR");
+  EXPECT_FALSE(given.empty()) << "not found";
+  EXPECT_EQ(given.find('?'), std::string::npos) << given;
+  HANDLE opened = CreateFileA(given.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(opened, INVALID_HANDLE_VALUE) << given;
+  if (opened != INVALID_HANDLE_VALUE) {
+    char read[64] = {};
+    DWORD length = 0;
+    ReadFile(opened, read, sizeof read - 1, &length, nullptr);
+    CloseHandle(opened);
+    EXPECT_STREQ(read, content);
+  }
+  // No file beside the program, or no folder in the path: nothing.
+  EXPECT_EQ(tovarin::HelpFileBeside(folder + L"\\missing\\TOVARIN.SCR"), "");
+  EXPECT_EQ(tovarin::HelpFileBeside(L"TOVARIN.SCR"), "");
+
+  DeleteFileW(helpFile.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(WinHelpRoute, ContextHelpGivesEachControlItsOwnTopic) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  const std::vector<std::pair<int, DWORD>> topics = {
-      {101, 1200}, {103, 1200}, {102, 1200}, {104, 1210}, {106, 1210}, {105, 1210},
-      {107, 1220}, {108, 1220}, {109, 1230}, {110, 1240}, {111, 1250}, {112, 1260},
-      {113, 1270}, {1, 1280},   {2, 1290},   {115, 1300}, {114, 1310}};
-  for (std::size_t index = 0; index < topics.size(); ++index) {
-    const int id = topics[index].first;
+  // Each control with the topic of the setting it shows or the button it is; the labels and
+  // up-down controls share their box's.
+  const std::map<int, DWORD> topics = {{TOVARIN_IDC_SPEED_BOX, TOVARIN_IDH_SPEED},
+                                       {TOVARIN_IDC_SPEED_UPDOWN, TOVARIN_IDH_SPEED},
+                                       {TOVARIN_IDC_SPEED_LABEL, TOVARIN_IDH_SPEED},
+                                       {TOVARIN_IDC_GIRLS_BOX, TOVARIN_IDH_GIRLS},
+                                       {TOVARIN_IDC_GIRLS_UPDOWN, TOVARIN_IDH_GIRLS},
+                                       {TOVARIN_IDC_GIRLS_LABEL, TOVARIN_IDH_GIRLS},
+                                       {TOVARIN_IDC_COLOR_BUTTON, TOVARIN_IDH_COLOR},
+                                       {TOVARIN_IDC_COLOR_LABEL, TOVARIN_IDH_COLOR},
+                                       {TOVARIN_IDC_PANTYHOSE, TOVARIN_IDH_PANTYHOSE},
+                                       {TOVARIN_IDC_LARGE_IMAGE, TOVARIN_IDH_LARGE_IMAGE},
+                                       {TOVARIN_IDC_SMILE, TOVARIN_IDH_SMILE},
+                                       {TOVARIN_IDC_SLIP, TOVARIN_IDH_SLIP},
+                                       {TOVARIN_IDC_WIND, TOVARIN_IDH_WIND},
+                                       {IDOK, TOVARIN_IDH_OK},
+                                       {IDCANCEL, TOVARIN_IDH_CANCEL},
+                                       {TOVARIN_IDC_ABOUT, TOVARIN_IDH_ABOUT},
+                                       {TOVARIN_IDC_HELP, TOVARIN_IDH_HELP}};
+  // The engine's table holds those pairs, each once, and ends in (0, 0).
+  std::map<int, DWORD> table;
+  std::size_t pairCount = 0;
+  for (const DWORD* pair = tovarin::kHelpIdTable; pair[0] != 0 && pairCount < 40; pair += 2) {
+    table[static_cast<int>(pair[0])] = pair[1];
+    ++pairCount;
+  }
+  EXPECT_EQ(table, topics);
+  EXPECT_EQ(pairCount, topics.size());
+  for (const auto& [id, topic] : topics) {
     SCOPED_TRACE("control " + std::to_string(id));
     HWND control = GetDlgItem(dialog, id);
     ASSERT_NE(control, nullptr);
@@ -1391,16 +1571,14 @@ TEST_F(WinHelpRoute, ContextHelpGivesEachControlItsOwnTopic) {
       EXPECT_EQ(helpCalls[call].window, control);
       EXPECT_EQ(helpCalls[call].file, "TOVARIN.HLP");
       EXPECT_EQ(helpCalls[call].command, commands[call]);
-      // The table from the control's own pair on, to the (0, 0) end.
+      // The table from the control's own pair on.
       const DWORD* pairs = reinterpret_cast<const DWORD*>(helpCalls[call].data);
       ASSERT_NE(pairs, nullptr);
-      std::vector<std::pair<int, DWORD>> rest;
-      for (; pairs[0] != 0 && rest.size() < 40; pairs += 2) {
-        rest.emplace_back(static_cast<int>(pairs[0]), pairs[1]);
-      }
-      EXPECT_EQ(pairs[1], 0u);
-      const std::vector<std::pair<int, DWORD>> tail(topics.begin() + index, topics.end());
-      EXPECT_EQ(rest, tail);
+      EXPECT_EQ(pairs[0], static_cast<DWORD>(id));
+      EXPECT_EQ(pairs[1], topic);
+      EXPECT_GE(pairs, tovarin::kHelpIdTable);
+      EXPECT_LT(pairs, tovarin::kHelpIdTable + 2 * pairCount);
+      EXPECT_EQ((pairs - tovarin::kHelpIdTable) % 2, 0);
     }
   }
 }
@@ -1428,7 +1606,9 @@ TEST_F(WinHelpRoute, WindowsWithoutATopicCallNoHelp) {
 TEST_F(WinHelpRoute, HelpButtonOpensTheContents) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, MAKEWPARAM(114, BN_CLICKED), 0), 0);
+  EXPECT_EQ(
+      ScreenSaverConfigureDialog(dialog, WM_COMMAND, MAKEWPARAM(TOVARIN_IDC_HELP, BN_CLICKED), 0),
+      0);
   ASSERT_EQ(helpCalls.size(), 1u);
   EXPECT_EQ(helpCalls[0].window, dialog);
   EXPECT_EQ(helpCalls[0].file, "TOVARIN.HLP");
@@ -1438,7 +1618,7 @@ TEST_F(WinHelpRoute, HelpButtonOpensTheContents) {
   EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, 999, 0), 0);
   EXPECT_EQ(helpCalls.size(), 1u);
   EXPECT_TRUE(chooserCalls.empty());
-  EXPECT_EQ(HelpWindow, nullptr) << "the in-program help opened beside the help engine";
+  EXPECT_EQ(Help().window, nullptr) << "the in-program help opened beside the help engine";
 }
 
 // The help engine is let go as the dialog closes, once it has been called, so that its
@@ -1450,7 +1630,7 @@ TEST_F(WinHelpRoute, ClosingLetsTheHelpEngineGo) {
       helpCalls.clear();
       HWND dialog = OpenModeless();
       ASSERT_NE(dialog, nullptr);
-      if (helped) ScreenSaverConfigureDialog(dialog, WM_COMMAND, 114, 0);
+      if (helped) ScreenSaverConfigureDialog(dialog, WM_COMMAND, TOVARIN_IDC_HELP, 0);
       ScreenSaverConfigureDialog(dialog, WM_COMMAND, static_cast<WPARAM>(end), 0);
       DestroyWindow(std::exchange(modeless_, nullptr));
       std::vector<UINT> commands;
@@ -1480,14 +1660,16 @@ class InProgramHelp : public DialogTest, public ::testing::WithParamInterface<LA
 TEST_P(InProgramHelp, HelpButtonOpensTheHelpWindowAndEscClosesIt) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(ScreenSaverConfigureDialog(dialog, WM_COMMAND, MAKEWPARAM(114, BN_CLICKED), 0), 0);
+  EXPECT_EQ(
+      ScreenSaverConfigureDialog(dialog, WM_COMMAND, MAKEWPARAM(TOVARIN_IDC_HELP, BN_CLICKED), 0),
+      0);
   EXPECT_TRUE(helpCalls.empty());
-  HWND help = HelpWindow;
+  HWND help = Help().window;
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(FindWindowW(kHelpWindowClass, nullptr), help);
   EXPECT_EQ(GetWindow(help, GW_OWNER), dialog);
   EXPECT_TRUE(IsWindowVisible(help));
-  EXPECT_EQ(WindowTextOf(help), LoadLanguageString(1100, GetParam()));
+  EXPECT_EQ(WindowTextOf(help), LoadLanguageString(TOVARIN_IDS_HELP_CAPTION, GetParam()));
   HWND text = GetWindow(help, GW_CHILD);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(WindowTextOf(text), HelpWindowText(GetParam()));
@@ -1499,12 +1681,12 @@ TEST_P(InProgramHelp, HelpButtonOpensTheHelpWindowAndEscClosesIt) {
   EXPECT_GT(scroll.nMax - scroll.nMin + 1, static_cast<int>(scroll.nPage));
 
   // A second click brings the same window forward.
-  ScreenSaverConfigureDialog(dialog, WM_COMMAND, 114, 0);
-  EXPECT_EQ(HelpWindow, help);
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, TOVARIN_IDC_HELP, 0);
+  EXPECT_EQ(Help().window, help);
 
   PostKey(text, VK_ESCAPE);
   PumpMessages();
-  EXPECT_EQ(HelpWindow, nullptr);
+  EXPECT_EQ(Help().window, nullptr);
   EXPECT_FALSE(IsWindow(help));
   EXPECT_TRUE(IsWindow(dialog)) << "Esc in the help window closed the dialog";
 }
@@ -1512,13 +1694,13 @@ TEST_P(InProgramHelp, HelpButtonOpensTheHelpWindowAndEscClosesIt) {
 TEST_P(InProgramHelp, ClosingTheDialogClosesTheHelpWindow) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
-  ScreenSaverConfigureDialog(dialog, WM_COMMAND, 114, 0);
-  HWND help = HelpWindow;
+  ScreenSaverConfigureDialog(dialog, WM_COMMAND, TOVARIN_IDC_HELP, 0);
+  HWND help = Help().window;
   ASSERT_NE(help, nullptr);
   ScreenSaverConfigureDialog(dialog, WM_COMMAND, IDCANCEL, 0);
   DestroyWindow(std::exchange(modeless_, nullptr));
   EXPECT_FALSE(IsWindow(help));
-  EXPECT_EQ(HelpWindow, nullptr);
+  EXPECT_EQ(Help().window, nullptr);
 }
 
 TEST_P(InProgramHelp, ContextHelpShowsThePopupBesideTheControl) {
@@ -1530,8 +1712,10 @@ TEST_P(InProgramHelp, ContextHelpShowsThePopupBesideTheControl) {
     UINT message;
     DWORD topic;
   };
-  for (const Case& c : {Case{104, WM_HELP, 1210}, Case{107, WM_CONTEXTMENU, 1220},
-                        Case{103, WM_HELP, 1200}, Case{114, WM_CONTEXTMENU, 1310}}) {
+  for (const Case& c : {Case{TOVARIN_IDC_GIRLS_BOX, WM_HELP, TOVARIN_IDH_GIRLS},
+                        Case{TOVARIN_IDC_COLOR_BUTTON, WM_CONTEXTMENU, TOVARIN_IDH_COLOR},
+                        Case{TOVARIN_IDC_SPEED_UPDOWN, WM_HELP, TOVARIN_IDH_SPEED},
+                        Case{TOVARIN_IDC_HELP, WM_CONTEXTMENU, TOVARIN_IDH_HELP}}) {
     SCOPED_TRACE("control " + std::to_string(c.control));
     HWND control = GetDlgItem(dialog, c.control);
     HELPINFO info{sizeof info, HELPINFO_WINDOW, c.control, control, 0, {10, 10}};
@@ -1541,7 +1725,7 @@ TEST_P(InProgramHelp, ContextHelpShowsThePopupBesideTheControl) {
       ScreenSaverConfigureDialog(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control),
                                  MAKELPARAM(10, 10));
     }
-    HWND popup = HelpPopup;
+    HWND popup = Help().popup;
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(FindWindowW(kHelpPopupClass, nullptr), popup);
     EXPECT_TRUE(IsWindowVisible(popup));
@@ -1556,7 +1740,7 @@ TEST_P(InProgramHelp, ContextHelpShowsThePopupBesideTheControl) {
     // A key goes to the popup and closes it.
     PostKey(popup, VK_SPACE);
     PumpMessages();
-    EXPECT_EQ(HelpPopup, nullptr);
+    EXPECT_EQ(Help().popup, nullptr);
     EXPECT_FALSE(IsWindow(popup));
   }
   // Windows without a topic get no popup.
@@ -1564,7 +1748,7 @@ TEST_P(InProgramHelp, ContextHelpShowsThePopupBesideTheControl) {
   ASSERT_NE(groupBox, nullptr);
   for (HWND window : {groupBox, dialog}) {
     ScreenSaverConfigureDialog(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), 0);
-    EXPECT_EQ(HelpPopup, nullptr);
+    EXPECT_EQ(Help().popup, nullptr);
   }
   EXPECT_TRUE(helpCalls.empty());
 }
@@ -1576,10 +1760,13 @@ INSTANTIATE_TEST_SUITE_P(Languages, InProgramHelp, ::testing::Values(kJapanese, 
 
 TEST(HelpTexts, EveryTopicHasItsTextInBothLanguages) {
   hMainInstance = GetModuleHandleA(nullptr);
-  std::vector<UINT> ids = {1100, 1101, 1102, 1103};
-  for (DWORD topic = 1200; topic <= 1310; topic += 10) {
+  std::vector<UINT> ids = {TOVARIN_IDS_HELP_CAPTION};
+  for (UINT id = TOVARIN_IDS_HELP_INTRO_FIRST; id <= TOVARIN_IDS_HELP_INTRO_LAST; ++id) {
+    ids.push_back(id);
+  }
+  for (DWORD topic = TOVARIN_IDH_SPEED; topic <= TOVARIN_IDH_HELP; topic += 10) {
     ids.push_back(topic);
-    ids.push_back(topic + 1);
+    ids.push_back(TOVARIN_IDS_HEADING(topic));
   }
   for (LANGID language : {kJapanese, kEnglish}) {
     for (UINT id : ids) {
@@ -1587,23 +1774,26 @@ TEST(HelpTexts, EveryTopicHasItsTextInBothLanguages) {
           << "string " << id << " in language " << std::hex << language;
     }
     // No string of one language that the other lacks, beyond the ends of the list.
-    EXPECT_TRUE(LoadLanguageString(1104, language).empty());
-    EXPECT_TRUE(LoadLanguageString(1320, language).empty());
+    EXPECT_TRUE(LoadLanguageString(TOVARIN_IDS_HELP_INTRO_LAST + 1, language).empty());
+    EXPECT_TRUE(LoadLanguageString(TOVARIN_IDH_HELP + 10, language).empty());
   }
-  EXPECT_EQ(LoadLanguageString(1201, kEnglish), L"Walking speed");
-  EXPECT_EQ(LoadLanguageString(1201, kJapanese), L"\u6b69\u304f\u901f\u3055");
-  EXPECT_EQ(LoadLanguageString(1100, kGerman), L"") << "no German strings";
+  EXPECT_EQ(LoadLanguageString(TOVARIN_IDS_HEADING(TOVARIN_IDH_SPEED), kEnglish), L"Walking speed");
+  EXPECT_EQ(LoadLanguageString(TOVARIN_IDS_HEADING(TOVARIN_IDH_SPEED), kJapanese),
+            L"\u6b69\u304f\u901f\u3055");
+  EXPECT_EQ(LoadLanguageString(TOVARIN_IDS_HELP_CAPTION, kGerman), L"") << "no German strings";
 }
 
 TEST(HelpTexts, HelpWindowHoldsEachTopicOnceUnderItsHeading) {
   hMainInstance = GetModuleHandleA(nullptr);
   const std::wstring text = HelpWindowText(kEnglish);
-  EXPECT_EQ(text.rfind(LoadLanguageString(1101, kEnglish), 0), 0u) << "starts with the intro";
+  EXPECT_EQ(text.rfind(LoadLanguageString(TOVARIN_IDS_HELP_INTRO_FIRST, kEnglish), 0), 0u)
+      << "starts with the intro";
   std::size_t last = 0;
-  for (DWORD topic = 1200; topic <= 1310; topic += 10) {
+  for (DWORD topic = TOVARIN_IDH_SPEED; topic <= TOVARIN_IDH_HELP; topic += 10) {
     SCOPED_TRACE("topic " + std::to_string(topic));
-    const std::wstring section = L"\r\n\r\n" + LoadLanguageString(topic + 1, kEnglish) + L"\r\n" +
-                                 LoadLanguageString(topic, kEnglish);
+    const std::wstring section = L"\r\n\r\n" +
+                                 LoadLanguageString(TOVARIN_IDS_HEADING(topic), kEnglish) +
+                                 L"\r\n" + LoadLanguageString(topic, kEnglish);
     const std::size_t at = text.find(section);
     ASSERT_NE(at, std::wstring::npos);
     EXPECT_GT(at, last) << "out of the table's order";
@@ -1612,7 +1802,7 @@ TEST(HelpTexts, HelpWindowHoldsEachTopicOnceUnderItsHeading) {
         << "shown twice";
     last = at;
   }
-  EXPECT_TRUE(text.ends_with(LoadLanguageString(1310, kEnglish)));
+  EXPECT_TRUE(text.ends_with(LoadLanguageString(TOVARIN_IDH_HELP, kEnglish)));
   EXPECT_NE(HelpWindowText(kJapanese).find(L"\u6b69\u304f\u901f\u3055\r\n"), std::wstring::npos);
 }
 
@@ -1620,7 +1810,7 @@ TEST(HelpTexts, HelpWindowHoldsEachTopicOnceUnderItsHeading) {
 
 TEST_F(DialogTest, AboutBoxClosesOnlyThroughOk) {
   bool openAfterAttempts = false;
-  INT_PTR result = RunModal(131, AboutDialog,
+  INT_PTR result = RunModal(TOVARIN_IDD_ABOUT, AboutDialog,
                             {[] { PostKey(GetDlgItem(openDialog, IDOK), VK_ESCAPE); },
                              [] { PostMessageA(openDialog, WM_CLOSE, 0, 0); },
                              [] { PostMessageA(openDialog, WM_SYSCOMMAND, SC_CLOSE, 0); },
@@ -1636,11 +1826,11 @@ TEST_F(DialogTest, AboutBoxClosesOnlyThroughOk) {
 TEST_F(DialogTest, AboutButtonShowsTheAboutBoxOverTheDialog) {
   HWND settings = nullptr, about = nullptr, owner = nullptr;
   bool settingsOpenAfter = false, looksLikeAboutBox = false;
-  INT_PTR result = RunModal(2003, ScreenSaverConfigureDialog,
+  INT_PTR result = RunModal(TOVARIN_IDD_SETTINGS, ScreenSaverConfigureDialog,
                             {[&] {
                                settings = openDialog;
                                // Runs the about box's loop, in which the next step runs.
-                               SendDlgItemMessageA(openDialog, 115, BM_CLICK, 0, 0);
+                               SendDlgItemMessageA(openDialog, TOVARIN_IDC_ABOUT, BM_CLICK, 0, 0);
                                settingsOpenAfter = IsWindow(settings) && IsWindowVisible(settings);
                                SendDlgItemMessageA(settings, IDCANCEL, BM_CLICK, 0, 0);
                              },

@@ -13,17 +13,21 @@
 #
 # The dialog runs in the language of the user's interface, which Wine takes from LANG:
 # Japanese under ja_JP.UTF-8, English under C.UTF-8, en_US.UTF-8 and de_DE.UTF-8. Locales the
-# system lacks are built with localedef into a private LOCPATH.
+# system lacks are built with localedef into a private LOCPATH. The control ids come from
+# win32/resource_ids.h.
 #
 # Checks, in the languages named: every window text of the dialog as stored (English: no "?"
 # anywhere; C, en_US, de_DE, ja_JP); each access key moves the focus to its control and
 # toggles a check box (English, Japanese); the first run creates the 26 values and OK (Enter)
 # exits 1 and writes them all (Japanese, English); Esc exits 0 and writes nothing (both); a
-# typed speed survives OK, also when the box shows it grouped ("1,500"); 30,000 shows whole in
+# typed speed survives OK, also when the box shows it grouped ("1,500"); a stored 2000, shown
+# grouped, survives OK in de_DE, fr_FR, es_ES, ru_RU, en_US and ja_JP; the English speed box
+# takes a number longer than six digits and no letters; 30,000 shows whole in
 # the speed box at 96 and 144 dpi (both); help without TOVARIN.HLP: the help window opens and
 # Esc closes it, F1 shows the speed box's popup and Esc closes it, and no help engine process
 # runs afterwards (both); with a TOVARIN.HLP beside the program, Help starts Wine's help
-# engine, and none is left once the dialog has closed. Screenshots of both dialogs, the about
+# engine, and none is left once the dialog has closed, also from a folder whose name lies
+# outside the ANSI code page ("スクリーン" under en_US). Screenshots of both dialogs, the about
 # boxes and the help window at 96 and 144 dpi.
 set -u
 
@@ -33,6 +37,29 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/win32/wine/common.sh
 source "$here/common.sh"
 helper=$(dirname "$scr")/wine_helper.exe
+ids=$here/../../../win32/resource_ids.h
+id_of() {  # id_of NAME: TOVARIN_IDC_NAME of win32/resource_ids.h; OK, CANCEL and NONE are Windows'
+  case $1 in
+    OK) echo 1 ;;
+    CANCEL) echo 2 ;;
+    NONE) echo -1 ;;
+    *) awk -v n="TOVARIN_IDC_$1" '$1 == "#define" && $2 == n { print $3 }' "$ids" ;;
+  esac
+}
+# Lines "NAME TEXT" as "ID TEXT".
+with_ids() {
+  local name text
+  while read -r name text; do echo "$(id_of "$name") $text"; done
+}
+speed_box=$(id_of SPEED_BOX)
+help_button=$(id_of HELP)
+about_button=$(id_of ABOUT)
+first_check=$(id_of PANTYHOSE)
+last_check=$(id_of WIND)
+[[ -n $speed_box && -n $help_button && -n $about_button && -n $first_check && -n $last_check ]] || {
+  echo "dialog_e2e: no control ids in $ids" >&2
+  exit 2
+}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovarin-dialog.XXXXXX")
 out=${2:-$work}
@@ -163,15 +190,16 @@ dialog_focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$dialog_window" 
 dialog_gone() { ! kill -0 "$dialog_pid" 2>/dev/null; }
 
 # The open settings dialog as wine_helper describes it.
-describe() { wine "$helper" dialog 114 2>/dev/null | tr -d '\r'; }
+describe() { wine "$helper" dialog "$help_button" 2>/dev/null | tr -d '\r'; }
 # "ID TEXT" for each label, check box and button with a text, in the dialog's order.
 control_texts() {
   describe | sed -n 's/^control \([-0-9]*\) \(Static\|Button\) [-0-9]* [01] \(..*\)$/\1 \3/p'
 }
 focused_control() { describe | awk '$1 == "control" && $5 == 1 { print $2 }'; }
-# The check states of 109 to 113, as "0 1 1 ...".
+# The check states of the five check boxes, as "0 1 1 ...".
 check_states() {
-  describe | awk '$1 == "control" && $2 >= 109 && $2 <= 113 { printf "%s%s", sep, $4; sep = " " }'
+  describe | awk -v first="$first_check" -v last="$last_check" \
+    '$1 == "control" && $2 >= first && $2 <= last { printf "%s%s", sep, $4; sep = " " }'
 }
 # Counts the top-level windows of CLASS that are visible.
 visible_windows() { wine "$helper" windows "$1" 2>/dev/null | tr -d '\r' | grep -c '^window 1 '; }
@@ -242,37 +270,37 @@ check_lines() {  # check_lines WHAT EXPECTED ACTUAL
 }
 
 en_texts=$(
-  cat <<'EOF'
-102 Walking &speed (ms):
-105 Number of &girls:
-108 Uniform &color:
-109 &Pantyhose
-110 &Large images
--1 Actions
-111 S&mile
-112 Sl&ip
-113 &Wind
-1 OK
-2 Cancel
-115 &About
-114 &Help
+  with_ids <<'EOF'
+SPEED_LABEL Walking &speed (ms):
+GIRLS_LABEL Number of &girls:
+COLOR_LABEL Uniform &color:
+PANTYHOSE &Pantyhose
+LARGE_IMAGE &Large images
+NONE Actions
+SMILE S&mile
+SLIP Sl&ip
+WIND &Wind
+OK OK
+CANCEL Cancel
+ABOUT &About
+HELP &Help
 EOF
 )
 ja_texts=$(
-  cat <<'EOF'
-102 歩く速さ[msec](\x1eS\x1fﾄ)
-105 女子高生の数(\x1eG\x1fｷ)
-108 制服の色(\x1eC\x1fｿ)
-109 Pantyhose(\x1eP\x1fｾ)
-110 Large Image(\x1eL\x1fﾘ)
--1 Action
-111 微笑む(\x1eM\x1fﾓ)
-112 すべる(\x1eI\x1fﾆ)
-113 風が吹く(\x1eW\x1fﾃ)
-1 OK
-2 Cancel
-115 About
-114 Help
+  with_ids <<'EOF'
+SPEED_LABEL 歩く速さ[msec](\x1eS\x1fﾄ)
+GIRLS_LABEL 女子高生の数(\x1eG\x1fｷ)
+COLOR_LABEL 制服の色(\x1eC\x1fｿ)
+PANTYHOSE Pantyhose(\x1eP\x1fｾ)
+LARGE_IMAGE Large Image(\x1eL\x1fﾘ)
+NONE Action
+SMILE 微笑む(\x1eM\x1fﾓ)
+SLIP すべる(\x1eI\x1fﾆ)
+WIND 風が吹く(\x1eW\x1fﾃ)
+OK OK
+CANCEL Cancel
+ABOUT About
+HELP Help
 EOF
 )
 
@@ -316,18 +344,21 @@ done
 # 3. Access keys in both languages: each lands on its control, and on a check box toggles
 #    it. Esc then exits 0 and writes nothing, toggles and all.
 access_keys() {
-  local letter want toggles before after bad=0 ids=(101 104 107 109 110 111 112 113)
-  local letters=(s g c p l m i w) i
+  local letter want toggles before after bad=0 i targets=()
+  local letters=(s g c p l m i w) name
+  for name in SPEED_BOX GIRLS_BOX COLOR_BUTTON PANTYHOSE LARGE_IMAGE SMILE SLIP WIND; do
+    targets+=("$(id_of "$name")")
+  done
   wine reg add "$key" /v Speed /t REG_DWORD /d 444 /f >/dev/null
   open_dialog "$locale_name access keys" || return
   for i in "${!letters[@]}"; do
     letter=${letters[$i]}
-    want=${ids[$i]}
+    want=${targets[$i]}
     before=$(check_states)
     xdotool key "alt+$letter"
     sleep 0.2
     after=$(check_states)
-    toggles=$([[ $want -ge 109 ]] && echo 1 || echo 0)
+    toggles=$([[ $want -ge $first_check ]] && echo 1 || echo 0)
     if [[ $(focused_control) != "$want" ]]; then
       note_fail+=" Alt+$letter: focus on $(focused_control), not $want;"
       bad=1
@@ -370,6 +401,30 @@ if open_dialog "grouped speed"; then
   check_values "grouped speed 1500" "$(with_value Speed 1500)"
 fi
 
+# 4a. The English speed box takes digits only, and more than six of them: typed with letters
+#     among them, the digits survive OK.
+use_locale en_US.UTF-8
+if open_dialog "long typed speed"; then
+  xdotool type --delay 20 '12a3456x789'
+  shown=$(describe | grep "^control $speed_box ")
+  close_with Return
+  expect_code "typed speed 123456789, Enter" 1
+  check_values "typed speed 123456789 (the box showed \"${shown##* }\")" "$(with_value Speed 123456789)"
+fi
+
+# 4b. A stored speed of 2000 shows grouped ("2,000": Wine's up-down control writes a comma in
+#     every locale, whatever separator the locale has) and survives OK in each locale.
+for name in de_DE.UTF-8 fr_FR.UTF-8 es_ES.UTF-8 ru_RU.UTF-8 en_US.UTF-8 ja_JP.UTF-8; do
+  use_locale "$name"
+  wine reg add "$key" /v Speed /t REG_DWORD /d 2000 /f >/dev/null
+  if open_dialog "$name speed 2000"; then
+    shown=$(describe | grep "^control $speed_box ")
+    close_with Return
+    expect_code "$name speed 2000, Enter" 1
+    check_values "$name: a stored 2000 (shown \"${shown##* }\") survives OK" "$(with_value Speed 2000)"
+  fi
+done
+
 # 5. Help without TOVARIN.HLP, in both languages: F1 in the speed box shows its popup, Esc
 #    closes the popup and leaves the dialog; Help opens the help window, Esc closes it; no
 #    help engine runs at any time.
@@ -390,7 +445,7 @@ help_route() {
   else
     fail "$locale_name: after Esc: $(visible_windows TovarinHelpPopup) popup(s), dialog $(dialog_shown && echo open || echo gone)"
   fi
-  wine "$helper" click 114 114
+  wine "$helper" click "$help_button" "$help_button"
   if wait_for 5 help_shown; then
     pass "$locale_name: Help opens the help window \"$(wine "$helper" windows TovarinHelp | tr -d '\r' | sed -n 's/^window 1 //p')\""
   else
@@ -426,21 +481,21 @@ fi
 speed_box() {
   local line
   open_dialog "$locale_name at $dpi dpi" || return
-  line=$(describe | grep '^control 101 ')
-  # box 101 FIRST LAST LEFT RIGHT: unscrolled, and the last digit starts inside the box.
-  read -r _ _ first last left right < <(describe | grep '^box 101 ')
+  line=$(describe | grep "^control $speed_box ")
+  # box ID FIRST LAST LEFT RIGHT: unscrolled, and the last digit starts inside the box.
+  read -r _ _ first last left right < <(describe | grep "^box $speed_box ")
   if [[ ${line##* } == 30?000 && $first -ge $left && $last -lt $right ]]; then
     pass "$locale_name at $dpi dpi: \"${line##* }\" shows whole (first digit at $first, last at $last, room $left..$right)"
   else
     fail "$locale_name at $dpi dpi: \"${line##* }\", first digit at $first, last at $last, room $left..$right"
   fi
   import -window root "$out/dialog-$locale_name-$dpi.png"
-  wine "$helper" click 114 115
+  wine "$helper" click "$help_button" "$about_button"
   sleep 1
   import -window root "$out/about-$locale_name-$dpi.png"
   xdotool key Return
   sleep 0.5
-  wine "$helper" click 114 114
+  wine "$helper" click "$help_button" "$help_button"
   sleep 1
   import -window root "$out/help-$locale_name-$dpi.png"
   xdotool key Escape
@@ -461,9 +516,11 @@ set_dpi 96
 # 7. With a TOVARIN.HLP beside the program (not where the engine looks), Help goes to Wine's
 #    help engine with the file's path. This file is no help file: the engine says so in a box
 #    of its own and holds the dialog's call until the box is closed. Cancel then ends the
-#    dialog, which tells the engine it is no longer needed: no engine process is left.
-engine_route() {
-  local copy=$work/engine
+#    dialog, which tells the engine it is no longer needed: no engine process is left. The
+#    program lies in folder FOLDER of the work directory; "スクリーン" is outside the ANSI code
+#    page of en_US (1252), so only the wide-character path of the program finds the file.
+engine_route() {  # engine_route FOLDER
+  local copy=$work/$1 where="help engine ($1)"
   mkdir -p "$copy"
   cp "$scr" "$helper" "$copy/"
   printf 'not a help file\n' >"$copy/TOVARIN.HLP"
@@ -471,16 +528,16 @@ engine_route() {
   (cd "$work" && env "${lang_env[@]}" wine "$copy/TOVARIN.SCR" /c >"$work/wine.log" 2>&1) &
   dialog_pid=$!
   if ! wait_for 30 dialog_shown; then
-    fail "help engine: no dialog"
+    fail "$where: no dialog"
     return
   fi
-  wine "$helper" click 114 114
+  wine "$helper" click "$help_button" "$help_button"
   if wait_for 10 test_engine_running; then
-    pass "help engine: Help with TOVARIN.HLP beside the program starts the help engine"
+    pass "$where: Help with TOVARIN.HLP beside the program starts the help engine"
   else
-    fail "help engine: Help with TOVARIN.HLP beside the program starts no help engine"
+    fail "$where: Help with TOVARIN.HLP beside the program starts no help engine"
   fi
-  wine "$helper" click 114 2
+  wine "$helper" click "$help_button" 2
   local box
   if wait_for 10 engine_box_shown; then
     box=$(xdotool search --onlyvisible --name '^ERROR$' | head -1)
@@ -496,17 +553,18 @@ engine_route() {
     code="no exit within 20 s"
   fi
   dialog_pid=
-  expect_code "help engine, Cancel" 0
+  expect_code "$where, Cancel" 0
   if wait_for 10 test_engine_gone; then
-    pass "help engine: no help engine process is left after the dialog"
+    pass "$where: no help engine process is left after the dialog"
   else
-    fail "help engine: $(help_engines) help engine process(es) left running"
+    fail "$where: $(help_engines) help engine process(es) left running"
   fi
 }
 test_engine_running() { [[ $(help_engines) -ge 1 ]]; }
 test_engine_gone() { [[ $(help_engines) -eq 0 ]]; }
 engine_box_shown() { [[ $(window_count ERROR) -ge 1 ]]; }
-engine_route
+engine_route engine
+engine_route スクリーン
 
 echo "screenshots: $out"
 echo "$passed passed, $failed failed"
