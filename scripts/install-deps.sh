@@ -17,13 +17,14 @@ run | test) ;;
   ;;
 esac
 
-run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev libxrandr-dev)
+run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev)
 test_packages=(
   clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
   libxres-dev xvfb x11-utils x11-xserver-utils xdotool imagemagick python3 locales xscreensaver lintian file
   g++-mingw-w64-i686-win32 mingw-w64-tools wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic
   g++-mingw-w64-x86-64-win32 libxinerama1:i386 libxrandr2:i386
   emscripten chromium nodejs
+  wixl msitools faketime zip unzip devscripts diffoscope-minimal
 )
 # The web tests' npm: Debian's package, unless the installed Node.js brings its own (NodeSource's
 # nodejs provides npm and conflicts with Debian's package).
