@@ -59,6 +59,8 @@ export async function launch() {
     '--disable-background-networking',
     '--disable-component-update',
     '--disable-sync',
+    // A container's small /dev/shm would end the renderer; temporary files serve as well.
+    '--disable-dev-shm-usage',
     `--user-data-dir=${profile}`,
   ];
   // Chromium's sandbox refuses to run as root.
