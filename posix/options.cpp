@@ -196,6 +196,8 @@ HackOptions ParseHackOptions(const std::vector<std::string_view>& args) {
       options.noShm = true;
     } else if (*name == "help" || *name == "h") {
       options.help = true;
+    } else if (*name == "version") {
+      options.version = true;
     } else if (const SettingOption* option = FindSettingOption(*name)) {
       switch (option->kind) {
         case OptionKind::kNumber:

@@ -91,6 +91,7 @@ struct HackOptions {
   // Setting name -> value, from the options that stand for settings.
   std::map<std::string, std::uint32_t, std::less<>> overrides;
   bool help = false;
+  bool version = false;  // -version: print the program's name and version
   // For tests and measurements:
   std::optional<std::uint64_t> ticks;  // stop ticking N ticks after each layout and report
   bool noThrottle = false;             // tick back to back instead of once a period

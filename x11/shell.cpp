@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "posix/options.h"
 #include "x11/hack.h"
 #include "x11/x_error_trap.h"
@@ -429,6 +430,10 @@ int main(int argc, char** argv) {
     HackOptions options = ParseHackOptions(std::vector<std::string_view>(argv + 1, argv + argc));
     if (options.help) {
       std::fputs(HackUsage().c_str(), stdout);
+      return 0;
+    }
+    if (options.version) {
+      std::puts("tovarin " TOVARIN_VERSION);
       return 0;
     }
     const int status = Run(options);
