@@ -3,6 +3,8 @@
 #include <iostream>
 #include <limits>
 
+#include "core/version.h"
+
 namespace tovarin {
 
 std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uint64_t minimum,
@@ -129,6 +131,10 @@ void CreateAnimation(SaverState& state, RunOptions& options) {
 int RunTool(const char* tool, int argc, char** argv,
             const std::function<int(const std::vector<std::string_view>&)>& main) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << tool << ' ' << TOVARIN_VERSION << '\n';
+    return std::cout.flush() ? 0 : 1;
+  }
   try {
     return main(args);
   } catch (const UsageError& error) {

@@ -47,7 +47,8 @@ std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uin
 // there are --monitor rectangles.
 void CreateAnimation(SaverState& state, RunOptions& options);
 
-// Runs `main`, turning a UsageError into one line on stderr and exit status 2.
+// Runs `main`, turning a UsageError into one line on stderr and exit status 2. `tool --version`
+// alone prints the tool's name and version instead.
 int RunTool(const char* tool, int argc, char** argv,
             const std::function<int(const std::vector<std::string_view>&)>& main);
 
