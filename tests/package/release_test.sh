@@ -142,6 +142,12 @@ for program in $programs; do
     fail "$program --version says '$said', not '${program##*/} $version'"
 done
 
+# Each manual page names the version in its title line.
+for page in $(cd "$work/root" && find usr/share/man -name '*.gz' | sort); do
+  got=$(zcat "$work/root/$page" | awk '$1 == ".TH" { gsub(/"/, "", $4); print $4; exit }')
+  [ "$got" = "$version" ] && pass "$page names $got" || fail "$page names version '$got'"
+done
+
 KIT_CASE="source"
 git -C "$root" archive --format=tar.gz --prefix="tovarin-$version/" "$commit" >"$work/source.tar.gz"
 cmp -s "$work/source.tar.gz" "$tarball" && pass "the tarball is git archive of $commit" ||
