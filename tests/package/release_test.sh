@@ -57,8 +57,8 @@ printf '%s\n' "$folder/32-bit/TOVARIN.SCR" "$folder/64-bit/TOVARIN.SCR" "$folder
 diff -u "$work/zip.expected" "$work/zip.list" >"$work/zip.diff" && pass "its files, in order" ||
   fail "its file list: $(cat "$work/zip.diff")"
 # Each entry: -rw-r--r--, dated at the commit (zip keeps local time, and release.sh runs in UTC,
-# in steps of two seconds).
-stamp=$(date -u -d "@$((epoch - epoch % 2))" '+%Y%m%d.%H%M%S')
+# in steps of two seconds, rounded up).
+stamp=$(date -u -d "@$((epoch + epoch % 2))" '+%Y%m%d.%H%M%S')
 odd=$(unzip -Z -T "$zip" | awk -v s="$stamp" '$1 ~ /^[-d]/ && ($1 != "-rw-r--r--" || $7 != s)')
 [ -z "$odd" ] && pass "every entry -rw-r--r-- and dated $stamp" || fail "entries: $odd"
 unzip -q "$zip" -d "$work/zip"
