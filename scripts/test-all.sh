@@ -6,6 +6,8 @@
 #     its tests under Wine in Xvfb (a 32-bit and a 64-bit prefix)
 #   package (release, no tests): the Debian package, checked with lintian and unpacked with dpkg -x
 #   web (Emscripten): the web page in headless Chromium, against the package build's tovarin-render
+#   release: scripts/release.sh's artifacts of HEAD in dist/, checked, the installers under Wine,
+#     and the release built again in other clones (the same sums; one byte changed, other sums)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,3 +46,9 @@ cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 node tests/web/web_test.mjs build/web/web/site build/package/tools/tovarin-render
+
+step "release: the artifacts, the installers under Wine, a second build"
+bash scripts/release.sh
+bash tests/package/release_test.sh dist
+bash tests/package/msi_test.sh dist
+bash tests/package/reproducible_test.sh dist
