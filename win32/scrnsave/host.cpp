@@ -27,6 +27,12 @@ constexpr int kMalformedLineExit = 2;
 // must not end it.
 constexpr LONG kMouseSlack = 4;
 
+// The horizontal wheel's message, which the headers name only for Windows Vista onward; older
+// systems never send it.
+constexpr UINT kMouseHorizontalWheel = 0x020E;
+// How often, in milliseconds, a preview looks whether its parent window still exists.
+constexpr UINT kParentCheckPeriod = 200;
+
 // Set once a close has been accepted: from then on the window only waits to be destroyed.
 bool ClosingAccepted = false;
 // True while the password dialog is up, so that the input it takes does not close again.
@@ -108,7 +114,24 @@ bool PasswordAllowsClose(HWND hwnd) {
 
 bool IsInputMessage(UINT message) {
   return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+         (message >= WM_MOUSEFIRST && message <= kMouseHorizontalWheel);
+}
+
+// The preview window and the window it lives in, while a preview runs.
+HWND PreviewWindow = nullptr;
+HWND PreviewParent = nullptr;
+
+// A preview ends when its parent is gone. Destroying the parent normally takes the child with
+// it, but a parent that dies while the child is still being made (a control panel that
+// rebuilds its preview on each click) can leave the child alive without a parent, or its handle
+// dead without a WM_DESTROY; so the preview also looks for itself and its parent on a thread
+// timer, from the moment its window exists.
+void CALLBACK CheckPreviewParent(HWND, UINT, UINT_PTR, DWORD) {
+  if (!IsWindow(PreviewWindow)) {
+    PostQuitMessage(0);
+  } else if (!IsWindow(PreviewParent)) {
+    DestroyWindow(PreviewWindow);
+  }
 }
 
 LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -213,6 +236,12 @@ int RunSaver(HWND parent) {
     ForgetPasswordCheck();
     return 1;
   }
+  if (parent != nullptr) {
+    PreviewWindow = hwnd;
+    PreviewParent = parent;
+    SetTimer(nullptr, 0, kParentCheckPeriod, CheckPreviewParent);
+    CheckPreviewParent(nullptr, WM_TIMER, 0, 0);  // it may have gone while the window was made
+  }
 
   MSG message{};
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -243,6 +272,8 @@ LRESULT WINAPI DefScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN:
       case WM_XBUTTONDOWN:
+      case WM_MOUSEWHEEL:
+      case kMouseHorizontalWheel:
         RequestClose(hwnd);
         break;
       case WM_ACTIVATEAPP:
