@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "core/software_canvas.h"
@@ -53,11 +55,19 @@ class SaverDrawingTest : public testing::Test {
     return saver_;
   }
 
-  HWND ShowFullScreen(int width, int height) {
+  // A full-screen-style saver window of width by height, made but not yet shown.
+  HWND CreateFullScreen(int width, int height) {
     fChildPreview = FALSE;
-    saver_ = CreateWindowExA(WS_EX_TOPMOST, tovarin_test::SaverTestClass(), "Screen Saver",
-                             WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
-                             hMainInstance, nullptr);
+    saver_ =
+        CreateWindowExA(WS_EX_TOPMOST, tovarin_test::SaverTestClass(), "Screen Saver", WS_POPUP, 0,
+                        0, width, height, nullptr, nullptr, hMainInstance, nullptr);
+    return saver_;
+  }
+
+  // Shown and painted: the first paint draws the first tick.
+  HWND ShowFullScreen(int width, int height) {
+    if (CreateFullScreen(width, height) == nullptr) return nullptr;
+    ShowWindow(saver_, SW_SHOWNA);
     UpdateWindow(saver_);
     return saver_;
   }
@@ -169,7 +179,7 @@ class UnclippedCanvas : public tovarin::SoftwareCanvas {
 TEST_F(SaverDrawingTest, EachMonitorShowsItsFieldAsTheReferenceDrawsItAndNoMonitorStaysBlack) {
   Store("Girls", 16);
   tovarin::Calls().enumMonitors = TwoMonitorsWithAGap;
-  HWND hwnd = ShowFullScreen(640, 480);
+  HWND hwnd = CreateFullScreen(640, 480);
   ASSERT_NE(hwnd, nullptr);
   tovarin::SaverState reference = SaverProcessState();
   ASSERT_EQ(FieldCount(reference), 2u);
@@ -177,9 +187,12 @@ TEST_F(SaverDrawingTest, EachMonitorShowsItsFieldAsTheReferenceDrawsItAndNoMonit
   tovarin::SoftwareCanvas canvas(640, 480, reference.frames, icons);
   tovarin::SaverState unclippedState = reference;
   UnclippedCanvas unclipped(640, 480, reference.frames, icons);
-  // Long enough for walkers of the short monitor to walk out at its bottom.
-  for (int i = 0; i < 300; ++i) {
-    ScreenSaverProc(hwnd, WM_TIMER, 151, 0);
+  // Shown: its first paint is the first tick. Then long enough for walkers of the short
+  // monitor to walk out at its bottom.
+  ShowWindow(hwnd, SW_SHOWNA);
+  UpdateWindow(hwnd);
+  for (int i = 0; i < 301; ++i) {
+    if (i > 0) ScreenSaverProc(hwnd, WM_TIMER, 151, 0);
     tovarin::TickWalkers(reference, canvas);
     tovarin::TickWalkers(unclippedState, unclipped);
   }
@@ -205,6 +218,55 @@ TEST_F(SaverDrawingTest, EachMonitorShowsItsFieldAsTheReferenceDrawsItAndNoMonit
   EXPECT_EQ(litNowhere, 0u);
   // The fixture reaches the clip: drawn unclipped, walkers would show below the short monitor.
   EXPECT_GT(unclippedNowhere, 0u);
+}
+
+// The picture is in memory: shown, the window shows the first tick at once; painted again
+// (uncovered), it shows the same picture again, and no further tick is drawn.
+TEST_F(SaverDrawingTest, TheFirstPaintShowsTheFirstTickAndLaterPaintsRestoreThePicture) {
+  Store("Girls", 16);
+  Store("ImageSize", 1);
+  HWND hwnd = CreateFullScreen(640, 480);
+  ASSERT_NE(hwnd, nullptr);
+  tovarin::SaverState reference = SaverProcessState();
+  const tovarin::PreviewIconImages icons = tovarin::LoadPreviewIconImages();
+  tovarin::SoftwareCanvas canvas(640, 480, reference.frames, icons);
+  tovarin::TickWalkers(reference, canvas);
+  ShowWindow(hwnd, SW_SHOWNA);
+  UpdateWindow(hwnd);
+  std::vector<std::uint32_t> shown = WindowPixels(hwnd, 640, 480);
+  EXPECT_EQ(shown, canvas.pixels());
+  EXPECT_NE(std::count(shown.begin(), shown.end(), 0u), static_cast<std::ptrdiff_t>(shown.size()))
+      << "the first tick shows walkers";
+
+  HDC dc = GetDC(hwnd);
+  const RECT all{0, 0, 640, 480};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(hwnd, dc);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateWindow(hwnd);
+  EXPECT_EQ(WindowPixels(hwnd, 640, 480), canvas.pixels());
+  EXPECT_EQ(SaverProcessState().field.Walkers, reference.field.Walkers);
+}
+
+// Making and destroying a saver window, either mode, leaves no GDI object behind: the picture
+// in memory and its device context go with the window.
+TEST_F(SaverDrawingTest, DestroyingTheWindowFreesItsPicture) {
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "preview" : "full screen");
+    const auto cycle = [&] {
+      SaverProcessState() = tovarin::SaverState{};
+      HWND hwnd = preview ? ShowPreview(152, 112) : ShowFullScreen(640, 480);
+      ASSERT_NE(hwnd, nullptr);
+      for (int i = 0; i < 10; ++i) ScreenSaverProc(hwnd, WM_TIMER, 151, 0);
+      DestroyWindow(hwnd);
+      if (parent_ != nullptr) DestroyWindow(parent_);
+      saver_ = parent_ = nullptr;
+    };
+    cycle();  // fills the system's caches
+    const std::size_t before = LiveGdiObjects();
+    cycle();
+    EXPECT_EQ(LiveGdiObjects(), before);
+  }
 }
 
 // Ticks `ticks` times and returns how many GDI objects and bytes of memory the process gained
@@ -289,7 +351,10 @@ TEST_F(SaverDrawingTest, TheCountSeesALeakOfOneDcAndOneBitmapPerTick) {
   ASSERT_NE(hwnd, nullptr);
   tovarin::SaverState& state = SaverProcessState();
   const tovarin::PreviewIconHandles icons = tovarin::LoadPreviewIcons();
-  LeakingPreviewCanvas leaking(hwnd, state.frames, nullptr, icons);
+  tovarin::SaverSurface surface;
+  ASSERT_TRUE(surface.Create(100, 75));
+  tovarin::FrameImages images;
+  LeakingPreviewCanvas leaking(hwnd, surface, state.frames, images, nullptr, icons);
   // A first tick fills the system's caches (the screen DC and the like).
   tovarin::TickPreview(state, leaking);
   const std::size_t before = LiveGdiObjects();

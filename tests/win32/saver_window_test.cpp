@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "tests/win32/test_host.h"
@@ -331,12 +332,45 @@ TEST_F(SaverWindowTest, EraseBackgroundFillsBlackAndStopsThere) {
 TEST_F(SaverWindowTest, EveryOtherMessageGoesOnAndItsResultIsReturned) {
   HWND hwnd = CreateFullScreen(64, 48);
   ASSERT_NE(hwnd, nullptr);
-  for (UINT message : {UINT{WM_TIMER}, UINT{WM_PAINT}, UINT{WM_KEYDOWN}, UINT{WM_MOUSEMOVE},
-                       UINT{WM_SETCURSOR}, UINT{WM_USER + 5}}) {
+  for (UINT message : {UINT{WM_TIMER}, UINT{WM_KEYDOWN}, UINT{WM_MOUSEMOVE}, UINT{WM_SETCURSOR},
+                       UINT{WM_USER + 5}}) {
     DefScreenSaverMessages.clear();
     DefScreenSaverAnswer = 0x5A5A;
     EXPECT_EQ(ScreenSaverProc(hwnd, message, 0, 0), 0x5A5A) << message;
     EXPECT_EQ(DefScreenSaverMessages, std::vector<UINT>{message});
+  }
+}
+
+// The first paint is the window being shown: it draws one tick at once, so the animation does
+// not wait a whole period; later paints only copy the picture. Neither goes on.
+TEST_F(SaverWindowTest, TheFirstPaintIsOneTickAndLaterPaintsAreNone) {
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "preview" : "full screen");
+    SaverProcessState() = tovarin::SaverState{};
+    HWND hwnd = preview ? CreatePreview(100, 75) : CreateFullScreen(640, 480);
+    ASSERT_NE(hwnd, nullptr);
+    const tovarin::SaverState before = SaverProcessState();
+    tovarin::SaverState expected = before;
+    NullCanvas canvas;
+    tovarin::TickSaver(expected, preview, canvas);
+    DefScreenSaverMessages.clear();
+    for (int paint = 0; paint < 3; ++paint) {
+      EXPECT_EQ(ScreenSaverProc(hwnd, WM_PAINT, 0, 0), 0);
+      EXPECT_EQ(SaverProcessState().field.Walkers, expected.field.Walkers) << "paint " << paint;
+      EXPECT_EQ(SaverProcessState().preview.tickCount, expected.preview.tickCount);
+    }
+    // One tick is seen: it moves the preview on, and every walker's tick count.
+    if (preview) {
+      EXPECT_EQ(SaverProcessState().preview.tickCount, before.preview.tickCount + 1);
+    } else {
+      EXPECT_NE(SaverProcessState().field.Walkers, before.field.Walkers);
+    }
+    EXPECT_EQ(std::count(DefScreenSaverMessages.begin(), DefScreenSaverMessages.end(), WM_PAINT),
+              0);
+    DestroyWindow(hwnd);
+    saver_ = nullptr;
+    if (parent_ != nullptr) DestroyWindow(parent_);
+    parent_ = nullptr;
   }
 }
 

@@ -221,6 +221,14 @@ check_key_ends() { input_case 1 "xdotool key space"; }
 check_click_ends() { input_case 1 "xdotool click 1"; }
 check_move_ends() { input_case 1 "xdotool mousemove_relative 40 30"; }
 check_jitter_keeps() { input_case 0 "xdotool mousemove_relative 1 0"; }
+# The wheel up, down, left and right (X buttons 4 to 7), each on a saver of its own.
+check_wheel_ends() {
+  local button ok=0
+  for button in 4 5 6 7; do
+    input_case 1 "xdotool click $button" || ok=1
+  done
+  return $ok
+}
 
 check_second_start() {
   start_saver /s
@@ -254,8 +262,8 @@ check_malformed_lines() {
 
 # The picture after a number of ticks equals tovarin-render's for the same seed, settings and
 # size (SCREEN, width and height) and monitor list (MONITORS, --monitor options). The saver's
-# clock is held at a known second, and the ticks are sent by the helper (the timer period is
-# set beyond the test's length).
+# clock is held at a known second; it draws the first tick itself when its window is shown,
+# and the others are sent by the helper (the timer period is set beyond the test's length).
 SCREEN=(1024 768)
 MONITORS=()
 pixel_case() {
@@ -277,7 +285,7 @@ pixel_case() {
   SAVER_PID=$!
   STARTED+=("$SAVER_PID")
   wait_for 20 saver_shown || { end_saver; return 1; }
-  wine "$HELPER" tick "$ticks" || { end_saver; return 1; }
+  wine "$HELPER" tick $((ticks - 1)) || { end_saver; return 1; }
   local equal=1
   wait_for 5 same_as "$WORK/$name-render.png" "$SHOTS/$name-saver.png" && equal=0
   note "$name, seed $seed, $ticks ticks: $(cat "$WORK/same.txt")"
@@ -307,10 +315,36 @@ check_pixels_stored_size() {
 }
 check_pixels_doubled() { pixel_case doubled 1700099999 900 Girls=16 ImageSize=1; }
 
+# The first tick is on screen as soon as the window is shown, long before the first period
+# (5 s here) ends: about 1 s after the window appeared, the screen is tovarin-render's picture
+# of tick 1.
+check_first_tick_at_once() {
+  local seconds=1700044444 seed shown elapsed equal=1
+  seed=$((seconds & 0xFFFF))
+  "$RENDER" --width "${SCREEN[0]}" --height "${SCREEN[1]}" --seed "$seed" --ticks 1 \
+    --out "$WORK/first-tick-render.png" || return 1
+  reg_clear
+  reg_set Speed 5000
+  TOVARIN_CLOCK_SECONDS=$seconds LD_PRELOAD=$CLOCK_PRELOAD wine "$SCR" /s \
+    >>"$WORK/saver.log" 2>&1 &
+  SAVER_PID=$!
+  STARTED+=("$SAVER_PID")
+  wait_for 20 saver_shown || { end_saver; return 1; }
+  shown=$(now_ms)
+  sleep 1
+  wait_for 2 same_as "$WORK/first-tick-render.png" "$SHOTS/first-tick-saver.png" && equal=0
+  elapsed=$(($(now_ms) - shown))
+  note "Speed 5000, seed $seed: $(cat "$WORK/same.txt") ${elapsed} ms after the window appeared"
+  cp "$WORK/first-tick-render.png" "$SHOTS/"
+  end_saver
+  [[ $equal -eq 0 && $elapsed -lt 4000 ]]
+}
+
 # --- Preview pixels ---------------------------------------------------------------------------
 
 # The saver's preview child in a window of WIDTH by HEIGHT of the probe's own process, after
-# TICKS ticks, equals tovarin-render --preview of that size, pixel for pixel.
+# TICKS ticks (the first its own when shown, the others sent by the probe), equals
+# tovarin-render --preview of that size, pixel for pixel.
 preview_pixel_case() {
   local name=$1 width=$2 height=$3 imagesize=$4 ticks=$5 out=$WORK/probe.txt probe_pid ok=1
   reg_clear
@@ -319,7 +353,7 @@ preview_pixel_case() {
   "$RENDER" --preview --width "$width" --height "$height" --seed 0 --ticks "$ticks" \
     --set "ImageSize=$imagesize" --out "$WORK/$name-render.png" || return 1
   : >"$out"
-  wine "$PROBE" preview "$width" "$height" "$ticks" 4000 >"$out" 2>>"$WORK/saver.log" &
+  wine "$PROBE" preview "$width" "$height" $((ticks - 1)) 4000 >"$out" 2>>"$WORK/saver.log" &
   probe_pid=$!
   STARTED+=("$probe_pid")
   if wait_for 20 grep -q '^ready' "$out"; then
@@ -429,6 +463,53 @@ check_preview_lifecycle() {
   return $ok
 }
 
+# A control panel that rebuilds its preview on each click: the parent window dies while the
+# preview starts. When that is depends on how long Wine takes to start a program (about 100 ms
+# in a 32-bit prefix, more in a 64-bit one, which hands the program to start.exe), so the
+# parent's lifetimes run from the time a preview takes to refuse a handle that is no window,
+# in steps of 5 ms, for 120 ms past it. Each preview must end with its parent, and none may be
+# left.
+check_preview_parent_dies_at_start() {
+  local out=$WORK/short-parent.txt parent_pid hwnd pids=() pid left=0 refused=0 rc t0 start life
+  wine "$SCR" /p 1 >/dev/null 2>&1
+  t0=$(now_ms)
+  wine "$SCR" /p 1 >/dev/null 2>&1
+  start=$(($(now_ms) - t0))
+  for life in $(seq "$start" 5 $((start + 120))); do
+    : >"$out"
+    wine "$HELPER" parent 200 150 "$life" >"$out" 2>/dev/null &
+    parent_pid=$!
+    STARTED+=("$parent_pid")
+    wait_for 20 grep -q '^[0-9]' "$out" || { note "no parent window"; return 1; }
+    hwnd=$(head -1 "$out" | tr -d '\r')
+    start_saver /p "$hwnd"
+    pids+=("$SAVER_PID")
+    wait "$parent_pid" 2>/dev/null
+  done
+  for pid in "${pids[@]}"; do
+    if wait_for 10 gone "$pid"; then
+      wait "$pid" 2>/dev/null
+      rc=$?
+      [[ $rc -ne 0 ]] && refused=$((refused + 1))
+    else
+      left=$((left + 1))
+      kill "$pid" 2>/dev/null
+    fi
+  done
+  note "${#pids[@]} previews of parents living $start to $((start + 120)) ms: $left still running" \
+    "10 s later, $refused ended with a nonzero status (the parent was gone before the preview" \
+    "started)"
+  [[ $left -eq 0 && -z $(program_processes 'TOVARIN\.SCR /p') ]]
+}
+
+# The processes of this run's prefix whose command line matches the pattern $1.
+program_processes() {
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+}
+
 # --- Figures ---------------------------------------------------------------------------------
 
 check_first_frame_time() {
@@ -482,23 +563,32 @@ check_cpu_16_doubled() {
   reg_set ImageSize 1
   start_saver /s
   wait_for 30 saver_shown || { end_saver; return 1; }
-  local hz before after t0 wall server_pid server_before server_after saver_pid
+  local hz before after t0 wall server_pid server_before server_after saver_pid x_before x_after
   hz=$(getconf CLK_TCK)
   saver_pid=$(program_process "$SAVER_PID")
   server_pid=$(prefix_wineserver)
   before=$(cpu_ticks "$saver_pid")
   server_before=0
   [[ -n $server_pid ]] && server_before=$(cpu_ticks "$server_pid")
+  x_before=$(cpu_ticks "$XVFB_PID")
   t0=$(now_ms)
   wine "$HELPER" tick "$ticks" || { end_saver; return 1; }
   wall=$(($(now_ms) - t0))
   after=$(cpu_ticks "$saver_pid")
   server_after=0
   [[ -n $server_pid ]] && server_after=$(cpu_ticks "$server_pid")
+  x_after=$(cpu_ticks "$XVFB_PID")
   shot "$SHOTS/sixteen-doubled.png"
   local cpu_ms=$(((after - before) * 1000 / hz)) server_ms=$(((server_after - server_before) * 1000 / hz))
+  local x_ms=$(((x_after - x_before) * 1000 / hz)) copy_ms
   note "16 doubled walkers at 2560x1600, $ticks ticks: saver process CPU $cpu_ms ms" \
-    "($((cpu_ms * 1000 / ticks)) us a tick), wineserver $server_ms ms, wall $wall ms"
+    "($((cpu_ms * 1000 / ticks)) us a tick), wineserver $server_ms ms, Xvfb $x_ms ms, wall $wall ms"
+  # The baseline in the same run and prefix: 16 sprites of 160 by 274 at 32 bits copied with
+  # memcpy a tick. A figure only; the check's bound stays the loose one below.
+  copy_ms=$(wine "$HELPER" memcpy $((ticks * 16)) 160 274 2>/dev/null | tr -d '\r' |
+    sed -n 's/^memcpy-cpu-ms //p')
+  note "memcpy of the same sprites: ${copy_ms:-?} ms; cost per tick $(awk -v c="$cpu_ms" -v m="${copy_ms:-0}" \
+    'BEGIN { if (m > 0) printf "%.1f", c / m; else printf "?" }') times the memcpy"
   python3 "$HERE/image_check.py" walkers "$SHOTS/sixteen-doubled.png" 16 0 0 255 >"$WORK/walkers.txt"
   note "$(cat "$WORK/walkers.txt")"
   end_saver
@@ -521,12 +611,15 @@ check "a key press ends the saver within 500 ms" check_key_ends
 check "a mouse click ends the saver within 500 ms" check_click_ends
 check "a mouse move ends the saver within 500 ms" check_move_ends
 check "a 1-pixel mouse move does not end the saver" check_jitter_keeps
+check "the mouse wheel, up, down, left or right, ends the saver within 500 ms" check_wheel_ends
 check "a second /s brings the first to the front and exits" check_second_start
 check "malformed command lines exit nonzero without a window" check_malformed_lines
 check "/p HWND: the child appears, ignores input and dies with its parent" check_preview_lifecycle
+check "/p HWND of a parent that dies during the preview's start: no preview is left" check_preview_parent_dies_at_start
 check "the clock library fixes the calendar time that Wine programs see" check_clock_library
 check "full screen after 600 ticks equals tovarin-render (stored size, hosiery)" check_pixels_stored_size
 check "full screen after 900 ticks equals tovarin-render (doubled, capped)" check_pixels_doubled
+check "the first tick is on screen at once: Speed 5000, at about 1 s, tovarin-render --ticks 1" check_first_tick_at_once
 check "the preview after 40 ticks equals tovarin-render --preview (icon size 32)" check_preview_pixels_32
 check "the preview after 70 ticks equals tovarin-render --preview (icon size 64)" check_preview_pixels_64
 check "the preview in a window smaller than its square equals tovarin-render --preview" check_preview_pixels_small

@@ -9,12 +9,22 @@
 //       destroys the window after LIFETIME_MS milliseconds, which ends the preview. Drawing
 //       done by a child of another process's window does not reach the screen under Wine;
 //       in one process it does, so the screen then shows the preview's pixels.
+//   saver_probe bench TICKS
+//       The cost per tick of the full-screen saver in this process, without the cost of a
+//       message from another process: shows a full-screen saver window over the whole screen
+//       (the saver's window procedure, the settings as stored), lets it draw 100 ticks, then
+//       times TICKS more, each a WM_TIMER handled at once followed by the messages that came
+//       meanwhile, as the saver's own loop would handle them. In the same process, copies
+//       16 sprites of 160 by 274 at 32 bits a tick with memcpy (from a sheet of 29 frames
+//       into 16 lane buffers). Prints "tick-cpu-us CPU memcpy-cpu-us CPU ratio R wall-us W":
+//       this process's CPU time (user and kernel) a tick for each, and the wall time a tick.
 //   saver_probe monitors
 //       Prints "monitors COUNT" (the system's monitor count), "virtual X Y W H" (the virtual
 //       screen), then one line "monitor X Y W H" for each monitor in the order the saver hands
 //       them to its layout: primary first, in pixels from the virtual screen's top-left.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +32,7 @@
 #include <vector>
 
 #include "win32/saver_window.h"
+#include "win32/scrnsave/host.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 
@@ -97,6 +108,73 @@ int PrintMonitors() {
   return 0;
 }
 
+double ProcessCpuUs() {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto us = [](const FILETIME& t) {  // 100 ns units
+    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+           10.0;
+  };
+  return us(kernel) + us(user);
+}
+
+double WallUs() {
+  LARGE_INTEGER frequency{}, count{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&count);
+  return static_cast<double>(count.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+}
+
+void HandlePending() {
+  MSG message{};
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+int Bench(long ticks) {
+  hMainInstance = GetModuleHandleA(nullptr);
+  fChildPreview = FALSE;
+  WNDCLASSA saverClass{};
+  saverClass.lpfnWndProc = ScreenSaverProc;
+  saverClass.hInstance = hMainInstance;
+  saverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  saverClass.lpszClassName = "TovarinBench";
+  RegisterClassA(&saverClass);
+  HWND window =
+      CreateWindowExA(WS_EX_TOPMOST, saverClass.lpszClassName, "Tovarin Bench",
+                      WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                      GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, hMainInstance, nullptr);
+  if (window == nullptr) return 1;
+  UpdateWindow(window);
+  for (int i = 0; i < 100; ++i) {
+    SendMessageA(window, WM_TIMER, 151, 0);
+    HandlePending();
+  }
+  const double cpu = ProcessCpuUs();
+  const double wall = WallUs();
+  for (long i = 0; i < ticks; ++i) {
+    SendMessageA(window, WM_TIMER, 151, 0);
+    HandlePending();
+  }
+  const double tickCpu = (ProcessCpuUs() - cpu) / static_cast<double>(ticks);
+  const double tickWall = (WallUs() - wall) / static_cast<double>(ticks);
+  DestroyWindow(window);
+
+  const std::size_t sprite = std::size_t{160} * 274 * 4;
+  std::vector<char> frames(sprite * 29, 1), lanes(sprite * 16, 0);
+  const double copyStart = ProcessCpuUs();
+  const long long copies = static_cast<long long>(ticks) * 16;
+  for (long long k = 0; k < copies; ++k) {
+    std::memcpy(lanes.data() + sprite * static_cast<std::size_t>(k % 16),
+                frames.data() + sprite * static_cast<std::size_t>(k % 29), sprite);
+  }
+  volatile char sink = lanes[static_cast<std::size_t>(copies % 16) * sprite];
+  (void)sink;
+  const double copyCpu = (ProcessCpuUs() - copyStart) / static_cast<double>(ticks);
+  std::printf("tick-cpu-us %.1f memcpy-cpu-us %.1f ratio %.2f wall-us %.1f\n", tickCpu, copyCpu,
+              copyCpu > 0 ? tickCpu / copyCpu : 0.0, tickWall);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +184,9 @@ int main(int argc, char** argv) {
     return RunPreview(std::atoi(argv[2]), std::atoi(argv[3]));
   }
   if (argc == 2 && std::strcmp(argv[1], "monitors") == 0) return PrintMonitors();
-  std::fprintf(stderr, "usage: saver_probe preview W H TICKS LIFETIME_MS | monitors\n");
+  if (argc == 3 && std::strcmp(argv[1], "bench") == 0)
+    return Bench(std::max(1L, std::atol(argv[2])));
+  std::fprintf(stderr,
+               "usage: saver_probe preview W H TICKS LIFETIME_MS | monitors | bench TICKS\n");
   return 2;
 }

@@ -8,6 +8,11 @@
 //   wine_helper tick COUNT
 //       Sends COUNT WM_TIMER messages to the running full-screen saver and waits for each to
 //       be handled; exits 1 when no saver runs.
+//   wine_helper memcpy COUNT WIDTH HEIGHT
+//       The baseline of the cost per tick: copies COUNT sprites of WIDTH by HEIGHT pixels at
+//       32 bits with memcpy (from a sheet of 29 frames into 16 lane buffers, as the X11
+//       benchmark does) and prints "memcpy-cpu-ms MS", this process's CPU time (user and
+//       kernel) over the copies.
 //   wine_helper time
 //       Prints the calendar time in seconds since 1970 as this process sees it.
 //   wine_helper dialog CONTROL_ID
@@ -32,6 +37,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -219,6 +225,30 @@ int SendTicks(long count) {
   return 0;
 }
 
+double ProcessCpuMs() {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto ms = [](const FILETIME& t) {  // 100 ns units
+    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+           1e4;
+  };
+  return ms(kernel) + ms(user);
+}
+
+int CopySprites(long long count, std::size_t width, std::size_t height) {
+  const std::size_t sprite = width * height * 4;
+  std::vector<char> frames(sprite * 29, 1), lanes(sprite * 16, 0);
+  const double before = ProcessCpuMs();
+  for (long long k = 0; k < count; ++k) {
+    std::memcpy(lanes.data() + sprite * static_cast<std::size_t>(k % 16),
+                frames.data() + sprite * static_cast<std::size_t>(k % 29), sprite);
+  }
+  volatile char sink = lanes[static_cast<std::size_t>(count % 16) * sprite];
+  (void)sink;
+  std::printf("memcpy-cpu-ms %.1f\n", ProcessCpuMs() - before);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,12 +261,16 @@ int main(int argc, char** argv) {
     return ClickControl(std::atoi(argv[2]), std::atoi(argv[3]));
   }
   if (argc == 3 && std::strcmp(argv[1], "windows") == 0) return ListWindows(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "memcpy") == 0) {
+    return CopySprites(std::atoll(argv[2]), std::strtoul(argv[3], nullptr, 10),
+                       std::strtoul(argv[4], nullptr, 10));
+  }
   if (argc == 2 && std::strcmp(argv[1], "time") == 0) {
     std::printf("%lld\n", static_cast<long long>(std::time(nullptr)));
     return 0;
   }
   std::fprintf(stderr,
-               "usage: wine_helper parent W H LIFETIME_MS | tick COUNT | time | dialog ID | "
-               "click DIALOG_ID ID | windows CLASS\n");
+               "usage: wine_helper parent W H LIFETIME_MS | tick COUNT | memcpy COUNT W H | time | "
+               "dialog ID | click DIALOG_ID ID | windows CLASS\n");
   return 2;
 }
