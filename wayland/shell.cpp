@@ -242,6 +242,8 @@ struct App {
   // tick (the answer to this sync).
   wl_callback* reportSync = nullptr;
   bool reportDue = false;
+  std::string reportLine;
+  std::uint64_t layouts = 0, reportLayout = 0;
   std::int64_t readyNs = 0, firstFrameNs = 0;
   std::uint64_t commits = 0;
 
@@ -691,7 +693,8 @@ std::int32_t ScaleOf(const Surface& surface) {
   return scale;
 }
 
-void Report(App& app) {
+// The status line of --ticks, as it stands now.
+std::string StatusLine(App& app) {
   std::string sizes, scales;
   for (std::size_t i = 0; i < app.shown.size(); ++i) {
     const Surface& surface = *app.shown[i];
@@ -699,21 +702,26 @@ void Report(App& app) {
              std::to_string(surface.bufferSize.height);
     scales += (i ? "," : "") + std::to_string(surface.scale);
   }
-  std::printf(
-      "%s: mode %s surfaces %zu sizes %s scales %s ticks %llu commits %llu ready-ns %lld "
-      "first-frame-ns %lld report-ns %lld\n",
-      kProgram, ModeName(app.mode), app.shown.size(), sizes.empty() ? "-" : sizes.c_str(),
-      scales.empty() ? "-" : scales.c_str(), static_cast<unsigned long long>(app.saver->ticks()),
-      static_cast<unsigned long long>(app.commits), static_cast<long long>(app.readyNs),
-      static_cast<long long>(app.firstFrameNs), static_cast<long long>(MonotonicNs()));
-  std::fflush(stdout);
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "%s: mode %s surfaces %zu sizes %s scales %s ticks %llu commits %llu ready-ns %lld "
+                "first-frame-ns %lld",
+                kProgram, ModeName(app.mode), app.shown.size(), sizes.empty() ? "-" : sizes.c_str(),
+                scales.empty() ? "-" : scales.c_str(),
+                static_cast<unsigned long long>(app.saver->ticks()),
+                static_cast<unsigned long long>(app.commits), static_cast<long long>(app.readyNs),
+                static_cast<long long>(app.firstFrameNs));
+  return line;
 }
 
 void OnReportSyncDone(void* data, wl_callback* callback, std::uint32_t) {
   auto& app = *static_cast<App*>(data);
   wl_callback_destroy(callback);
   app.reportSync = nullptr;
-  Report(app);
+  // A layout since the line was made (the compositor's next configure) makes it stale.
+  if (app.reportLayout != app.layouts) return;
+  std::printf("%s report-ns %lld\n", app.reportLine.c_str(), static_cast<long long>(MonotonicNs()));
+  std::fflush(stdout);
 }
 const wl_callback_listener kReportSyncListener = {OnReportSyncDone};
 
@@ -736,7 +744,17 @@ void Reshape(App& app) {
     const std::int32_t scale = ScaleOf(*surface);
     sizes.push_back({surface->width * scale, surface->height * scale});
   }
-  if (sizes == app.layout && surfaces == app.shown) return;
+  if (sizes == app.layout && surfaces == app.shown) {
+    // A new scale with the same device pixels (a full-screen surface whose output changed
+    // its scale): the same picture, shown at the new scale.
+    for (Surface* surface : surfaces) {
+      if (ScaleOf(*surface) == surface->scale) continue;
+      surface->scale = ScaleOf(*surface);
+      wl_surface_set_buffer_scale(surface->surface, surface->scale);
+      surface->needsCommit = true;
+    }
+    return;
+  }
 
   app.layout = sizes;
   app.shown = surfaces;
@@ -753,6 +771,8 @@ void Reshape(App& app) {
     }
   }
   app.saver->Reshape(sizes, MonotonicNs());
+  ++app.layouts;
+  app.reportDue = false;
   app.ticking = !sizes.empty();
   if (app.readyNs == 0 && app.ticking) app.readyNs = MonotonicNs();
   if (app.options->ticks && *app.options->ticks == 0 && app.ticking) {
@@ -892,13 +912,14 @@ int Run(WaylandOptions& options) {
         std::all_of(app.shown.begin(), app.shown.end(),
                     [](const Surface* s) { return s->damage.empty(); })) {
       app.reportDue = false;
+      app.reportLine = StatusLine(app);
+      app.reportLayout = app.layouts;
       app.reportSync = wl_display_sync(display);
       wl_callback_add_listener(app.reportSync, &kReportSyncListener, &app);
     }
 
-    while (wl_display_prepare_read(display) != 0) {
-      if (wl_display_dispatch_pending(display) < 0) break;
-    }
+    // Events queued meanwhile are handled first, so that no change waits for the next wake.
+    if (wl_display_prepare_read(display) != 0) continue;
     bool wantWrite = false;
     if (wl_display_flush(display) < 0) {
       if (errno != EAGAIN) {

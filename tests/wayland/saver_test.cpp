@@ -66,6 +66,8 @@ struct Layout {
   int ticks;
 };
 
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+
 class SaverPictures : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(SaverPictures, EachOutputIsTheRenderersPictureOfItsField) {

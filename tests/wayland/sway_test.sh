@@ -1,1 +1,507 @@
-echo "SKIP"; exit 77
+#!/usr/bin/env bash
+# tovarin-wayland under a private headless sway, one case a run:
+#   sway_test.sh CASE TOVARIN_WAYLAND TOVARIN_RENDER TOVARIN_WAYLAND_PROBE
+# sway will not run as root, so as root the test runs sway, the saver, grim and the probe as an
+# unprivileged user of its own (made here when missing), with a home and runtime folder of
+# their own. Every picture is captured with `grim -o OUTPUT` and compared pixel for pixel with
+# tovarin-render for the same size, seed, settings and ticks; with several outputs, with the
+# renderer's picture of the outputs side by side as monitors, cut at each output.
+set -u
+case_name=$1 saver=$2 render=$3 probe=$4
+
+missing=()
+for tool in sway swaymsg grim compare convert; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "SKIP $case_name: ${missing[*]} not installed (scripts/install-deps.sh test installs them)"
+  exit 77
+fi
+
+failures=0
+fail() {
+  printf 'FAIL %s: %s\n' "$case_name" "$*"
+  failures=$((failures + 1))
+}
+
+# The user and its home: copies of the programs, the runtime folder (0700), the settings.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  user=tovarin-test
+  id -u "$user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
+    { echo "cannot create the user $user"; exit 1; }
+  as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
+fi
+home=$(mktemp -d)
+work=$home/work
+mkdir -p "$home/bin" "$home/run" "$home/config" "$work"
+chmod 0755 "$home"
+chmod 0700 "$home/run"
+cp "$saver" "$probe" "$home/bin/"
+saver=$home/bin/${saver##*/} probe=$home/bin/${probe##*/}
+[ "${#as_user[@]}" -gt 0 ] && chown -R "$user:" "$home"
+settings_file=$home/config/tovarin/settings
+
+pids=()
+sway_pid=
+cleanup() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  stop_sway
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+# wait_for SECONDS COMMAND...: polls COMMAND every 50 ms until it succeeds or SECONDS pass.
+wait_for() {
+  local tries=$(($1 * 20))
+  shift
+  while ! "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -le 0 ] && return 1
+    sleep 0.05
+  done
+}
+
+# in_session COMMAND...: runs COMMAND as the user in the compositor's session. In the
+# background, run "${session[@]}" COMMAND after set_session instead: env and setpriv exec the
+# command, so that $! is its own pid (a function in the background would be a subshell).
+display_name=
+set_session() {
+  session=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config"
+    XDG_RUNTIME_DIR="$home/run" ${display_name:+WAYLAND_DISPLAY="$display_name"}
+    ${SWAYSOCK:+SWAYSOCK="$SWAYSOCK"} ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"}
+    ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} "$@" "${as_user[@]}")
+}
+in_session() {
+  set_session
+  "${session[@]}" "$@"
+}
+
+have_sockets() {
+  display_name=$(cd "$home/run" && ls wayland-* 2>/dev/null | grep -v '\.lock$' | head -1)
+  SWAYSOCK=$(ls "$home"/run/sway-ipc.*.sock 2>/dev/null | head -1)
+  [ -n "$display_name" ] && [ -n "$SWAYSOCK" ]
+}
+
+# start_sway W H [nobg]: a headless sway with one output HEADLESS-1 of W by H, no XWayland, a
+# black background drawn by swaybg (with nobg, none: the saver is the background).
+start_sway() {
+  local background=" bg #000000 solid_color"
+  [ "${3:-}" = nobg ] && background=
+  cat >"$home/sway.config" <<CONFIG
+xwayland disable
+default_border none
+default_floating_border none
+for_window [app_id="wlroots"] floating enable
+output HEADLESS-1 mode $1x$2 position 0 0$background
+CONFIG
+  [ "${#as_user[@]}" -gt 0 ] && chown "$user:" "$home/sway.config"
+  display_name= SWAYSOCK=
+  set_session WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+  "${session[@]}" sway -c "$home/sway.config" >"$work/sway.log" 2>&1 &
+  sway_pid=$!
+  if ! wait_for 30 have_sockets; then
+    cat "$work/sway.log"
+    echo "sway did not start"
+    exit 1
+  fi
+  export SWAYSOCK
+}
+
+stop_sway() {
+  [ -n "$sway_pid" ] || return 0
+  kill -TERM "$sway_pid" 2>/dev/null
+  wait "$sway_pid" 2>/dev/null
+  sway_pid=
+}
+
+swaymsg_() { in_session swaymsg "$@" >>"$work/swaymsg.log" 2>&1 || fail "swaymsg $*"; }
+
+# start_saver NAME ARGS...: the saver as the user, stdout in $work/NAME.out; its pid in
+# $saver_pid.
+start_saver() {
+  local name=$1
+  shift
+  : >"$work/$name.out"
+  : >"$work/$name.err"
+  set_session
+  "${session[@]}" "$saver" "$@" >>"$work/$name.out" 2>>"$work/$name.err" &
+  saver_pid=$!
+  pids+=("$saver_pid")
+}
+
+lines_at_least() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
+
+# has_status NAME N: run NAME has printed N status lines, or its saver has ended.
+has_status() { lines_at_least "$work/$1.out" "$2" || ! running "$saver_pid"; }
+
+# wait_status NAME N: waits for the Nth status line of run NAME (the saver $saver_pid) and
+# puts it in $line.
+wait_status() {
+  line=
+  if ! wait_for 60 has_status "$1" "$2" || ! lines_at_least "$work/$1.out" "$2"; then
+    fail "no status line $2 from run $1: $(cat "$work/$1.err")"
+    return 1
+  fi
+  line=$(sed -n "$2p" "$work/$1.out")
+}
+
+field() { # field LINE KEY
+  awk -v key="$2" '{ for (i = 1; i < NF; ++i) if ($i == key) { print $(i + 1); exit } }' <<<"$1"
+}
+
+running() { kill -0 "$1" 2>/dev/null; }
+
+# ended PID STATUS WHAT: the process ends within 10 s with STATUS.
+ended() {
+  if ! wait_for 10 eval '! running '"$1"; then
+    fail "$3: still running"
+    return 1
+  fi
+  wait "$1"
+  local status=$?
+  [ "$status" -eq "$2" ] || fail "$3: exit status $status, not $2"
+}
+
+# shot OUTPUT FILE [GEOMETRY]: grim's capture of one output (or of a rectangle).
+shot() {
+  local target=$home/shot.png
+  rm -f "$target"
+  if [ -n "${3:-}" ]; then
+    in_session grim -g "$3" "$target" || fail "grim -g $3"
+  else
+    in_session grim -o "$1" "$target" || fail "grim -o $1"
+  fi
+  cp "$target" "$2" 2>/dev/null
+}
+
+# differing A B: the number of pixels that differ.
+differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+
+# same_picture SHOT REFERENCE WHAT: equal pixels, else the pictures are kept.
+same_picture() {
+  local differ
+  differ=$(differing "$1" "$2")
+  if [ "$differ" != 0 ]; then
+    local keep=${TMPDIR:-/tmp}/tovarin-wayland-$case_name-$$
+    mkdir -p "$keep" && cp "$1" "$keep/shot-${3// /-}.png" && cp "$2" "$keep/reference-${3// /-}.png"
+    fail "$3: $differ pixels differ from tovarin-render (pictures in $keep)"
+  fi
+}
+
+# reference FILE W H RENDER-ARGS...: tovarin-render's picture.
+reference() {
+  local file=$1 width=$2 height=$3
+  shift 3
+  "$render" --width "$width" --height "$height" "$@" --out "$file" || fail "render $*"
+}
+
+# output_matches OUTPUT W H WHAT RENDER-ARGS...: the output shows the renderer's picture, and
+# one of another seed (the control) differs.
+output_matches() {
+  local output=$1 width=$2 height=$3 what=$4
+  shift 4
+  shot "$output" "$work/shot.png"
+  reference "$work/reference.png" "$width" "$height" "$@"
+  same_picture "$work/shot.png" "$work/reference.png" "$what"
+  reference "$work/control.png" "$width" "$height" "$@" --seed 999
+  [ "$(differing "$work/shot.png" "$work/control.png")" != 0 ] || fail "$what: the control seed gives the same picture"
+}
+
+saver_pid=
+# stop_saver WHAT: SIGTERM, and the saver dies of it (the shell reports 128 + 15).
+stop_saver() {
+  kill -TERM "$saver_pid"
+  wait "$saver_pid"
+  local status=$?
+  [ "$status" -eq 143 ] || fail "$1: exit status $status after SIGTERM, not killed by it"
+}
+
+run="--seed 77 --ticks 120 --speed 0"
+same="--seed 77 --ticks 120 --set Speed=0"
+
+case $case_name in
+full_screen)
+  start_sway 1024 768
+  # Settings as options and as renderer settings, side by side.
+  while IFS='|' read -r options sets; do
+    # shellcheck disable=SC2086
+    start_saver run $run $options
+    wait_status run 1 || continue
+    [ "$(field "$line" sizes)" = 1024x768 ] || fail "$options: $line"
+    # shellcheck disable=SC2086
+    output_matches HEADLESS-1 1024 768 "full screen $options" $same $sets
+    stop_saver "$options"
+  done <<'CASES'
+--count 16|--set Girls=16
+--count 5 --large --hosiery --color OrangeRed|--set Girls=5 --set ImageSize=1 --set ColorMode=1 --set ColorSkirtR=255 --set ColorSkirtG=69 --set ColorSkirtB=0
+--no-smile --no-slip --no-wind --color #00ff80|--set ActionSmile=0 --set ActionSlip=0 --set ActionWind=0 --set ColorSkirtR=0 --set ColorSkirtG=255 --set ColorSkirtB=128
+CASES
+
+  # The settings file, as tovarin -window reads it: its values count, options override them
+  # for the run, and it keeps what it held (repaired with the values it lacked).
+  mkdir -p "${settings_file%/*}"
+  printf 'Girls=3\nColorMode=1\nSpeed=0\n' >"$settings_file"
+  [ "${#as_user[@]}" -gt 0 ] && chown -R "$user:" "$home/config"
+  start_saver run --seed 77 --ticks 120 --large
+  wait_status run 1 &&
+    output_matches HEADLESS-1 1024 768 "settings file" $same --set Girls=3 --set ColorMode=1 --set ImageSize=1
+  stop_saver "settings file"
+  grep -qx 'Girls=3' "$settings_file" && grep -qx 'ImageSize=0' "$settings_file" ||
+    fail "the settings file changed: $(tr '\n' ' ' <"$settings_file")"
+  rm -f "$settings_file"
+
+  # The first step is drawn at once: at a 30 s period the first picture comes long before.
+  start_saver run --seed 5 --ticks 1 --speed 30000 --count 16
+  started=$(date +%s%N)
+  wait_status run 1 && {
+    waited=$((($(date +%s%N) - started) / 1000000))
+    [ "$waited" -lt 15000 ] || fail "the first picture came after $waited ms"
+    output_matches HEADLESS-1 1024 768 "first step at once" --seed 5 --ticks 1 --set Girls=16
+  }
+  stop_saver "first step"
+
+  # An output of scale 2: the walkers in device pixels, the surface at half the size.
+  swaymsg_ output HEADLESS-1 scale 2
+  start_saver run $run --count 16
+  wait_status run 1 && {
+    [ "$(field "$line" sizes)" = 1024x768 ] && [ "$(field "$line" scales)" = 2 ] ||
+      fail "scale 2: $line"
+    output_matches HEADLESS-1 1024 768 "scale 2" $same --set Girls=16
+  }
+  # Back to scale 1 while it runs: the same device pixels, the same picture, now at scale 1.
+  swaymsg_ output HEADLESS-1 scale 1
+  reference "$work/reference.png" 1024 768 $same --set Girls=16
+  shows_reference() {
+    shot HEADLESS-1 "$work/shot.png"
+    [ "$(differing "$work/shot.png" "$work/reference.png")" = 0 ]
+  }
+  wait_for 10 shows_reference || same_picture "$work/shot.png" "$work/reference.png" "scale 2 to 1"
+  stop_saver "scale 2"
+  ;;
+
+window)
+  start_sway 1024 768
+  # Tiled alone on the output, the window is the output's size.
+  start_saver run --window $run --count 16
+  wait_status run 1 && {
+    [ "$(field "$line" sizes)" = 1024x768 ] || fail "window: $line"
+    output_matches HEADLESS-1 1024 768 "window" $same --set Girls=16
+  }
+  # Made floating and resized, it is laid out again for its new size.
+  swaymsg_ '[app_id=tovarin]' floating enable, resize set 640 480, move position 0 0
+  wait_status run 2 && {
+    [ "$(field "$line" sizes)" = 640x480 ] || fail "resized window: $line"
+    shot HEADLESS-1 "$work/shot.png" "0,0 640x480"
+    reference "$work/reference.png" 640 480 $same --set Girls=16
+    same_picture "$work/shot.png" "$work/reference.png" "resized window"
+  }
+  # A key closes it; so does the compositor.
+  if command -v wtype >/dev/null; then
+    in_session wtype -s 500 x || fail "wtype"
+    ended "$saver_pid" 0 "window, a key"
+  else
+    echo "wtype not installed: the key is not tried"
+    stop_saver "window"
+  fi
+  start_saver run --window --speed 0
+  wait_for 30 eval 'in_session swaymsg -t get_tree | grep -q "\"app_id\": \"tovarin\""' ||
+    fail "no window in the tree"
+  swaymsg_ '[app_id=tovarin]' kill
+  ended "$saver_pid" 0 "window closed by the compositor"
+  [ -s "$work/run.err" ] && fail "window closed: $(cat "$work/run.err")"
+  ;;
+
+layers)
+  start_sway 1024 768 nobg
+  # Our description of the layer shell is the version sway announces.
+  in_session "$probe" globals >"$work/globals" || fail "probe globals"
+  announced=$(awk '$1 == "zwlr_layer_shell_v1" { print $2 }' "$work/globals")
+  ours=$(awk '$1 == "ours" && $2 == "zwlr_layer_shell_v1" { print $3 }' "$work/globals")
+  [ -n "$announced" ] && [ "$announced" = "$ours" ] ||
+    fail "sway announces zwlr_layer_shell_v1 version '$announced', ours is '$ours'"
+  for mode in background overlay; do
+    start_saver "$mode" "--$mode" $run --count 16
+    wait_status "$mode" 1 && {
+      [ "$(field "$line" mode)" = "$mode" ] && [ "$(field "$line" sizes)" = 1024x768 ] ||
+        fail "$mode: $line"
+      output_matches HEADLESS-1 1024 768 "$mode" $same --set Girls=16
+    }
+    if [ "$mode" = background ]; then
+      # A window over the wallpaper hides it; the wallpaper goes on under it, and input
+      # does not end it.
+      in_session "$probe" pointer wait 300 move 40 40 button wheel wait 200 || fail "probe pointer"
+      command -v wtype >/dev/null && in_session wtype -s 500 x
+      sleep 0.5
+      running "$saver_pid" || fail "background: ended on input"
+      stop_saver background
+    else
+      command -v wtype >/dev/null || { echo "wtype not installed"; stop_saver overlay; continue; }
+      in_session wtype -s 500 x || fail "wtype"
+      ended "$saver_pid" 0 "overlay, a key"
+    fi
+  done
+  ;;
+
+outputs)
+  # Outputs that come and go: a nested sway whose outputs are windows of a headless one.
+  # `swaymsg create_output` adds one; closing its window takes it away.
+  start_sway 1280 720
+  outer_sock=$SWAYSOCK
+  cat >"$home/inner.config" <<CONFIG
+xwayland disable
+default_border none
+output WL-1 mode 640x480 position 0 0
+output WL-2 mode 400x300 position 640 0
+output WL-3 mode 400x300 position 640 0
+CONFIG
+  [ "${#as_user[@]}" -gt 0 ] && chown "$user:" "$home/inner.config"
+  set_session WLR_BACKENDS=wayland WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    SWAYSOCK="$home/run/inner.sock"
+  "${session[@]}" sway -c "$home/inner.config" >"$work/inner.log" 2>&1 &
+  pids+=($!)
+  outer_display=$display_name
+  inner_up() {
+    display_name=$(cd "$home/run" && ls wayland-* | grep -v '\.lock$' | grep -vx "$outer_display" | head -1)
+    [ -n "$display_name" ] && [ -S "$home/run/inner.sock" ]
+  }
+  wait_for 30 inner_up || { cat "$work/inner.log"; fail "the nested sway did not start"; exit 1; }
+  SWAYSOCK=$home/run/inner.sock
+  outputs_are() { [ "$(in_session swaymsg -t get_outputs | grep -c '"name": "WL-')" -eq "$1" ]; }
+  swaymsg_ create_output
+  wait_for 30 outputs_are 2 || fail "no WL-2"
+  two="--monitor 0,0,640,480 --monitor 640,0,400,300"
+  # pictures_of_two SECOND WHAT: WL-1 and SECOND show their parts of the renderer's
+  # two-monitor picture, and neither is the field it would have alone.
+  pictures_of_two() {
+    # shellcheck disable=SC2086
+    reference "$work/both.png" 1040 480 $same --set Girls=16 $two
+    convert "$work/both.png" -crop 640x480+0+0 +repage "$work/reference-1.png"
+    convert "$work/both.png" -crop 400x300+640+0 +repage "$work/reference-2.png"
+    shot WL-1 "$work/shot-1.png"
+    shot "$1" "$work/shot-2.png"
+    same_picture "$work/shot-1.png" "$work/reference-1.png" "$2, WL-1"
+    same_picture "$work/shot-2.png" "$work/reference-2.png" "$2, $1"
+    reference "$work/alone.png" 400 300 $same --set Girls=16
+    [ "$(differing "$work/shot-2.png" "$work/alone.png")" != 0 ] ||
+      fail "$2: $1 shows the field it would have alone"
+  }
+  start_saver run $run --count 16
+  wait_status run 1 && {
+    [ "$(field "$line" sizes)" = 640x480,400x300 ] || fail "two outputs: $line"
+    pictures_of_two WL-2 "two outputs"
+  }
+  # An output taken away loses its surface, and the other is laid out alone.
+  SWAYSOCK=$outer_sock swaymsg_ '[title="wlroots - WL-2"]' kill
+  wait_status run 2 && {
+    [ "$(field "$line" sizes)" = 640x480 ] || fail "WL-2 gone: $line"
+    output_matches WL-1 640 480 "one output left" $same --set Girls=16
+  }
+  # One that comes gets a surface.
+  swaymsg_ create_output
+  wait_status run 3 && {
+    [ "$(field "$line" sizes)" = 640x480,400x300 ] || fail "WL-3 added: $line"
+    pictures_of_two WL-3 "WL-3 added"
+  }
+  running "$saver_pid" || fail "the saver ended with the outputs' changes: $(cat "$work/run.err")"
+  stop_saver outputs
+  grep -q . "$work/run.err" && fail "outputs: $(cat "$work/run.err")"
+  ;;
+
+input)
+  start_sway 1024 768
+  # Full screen ends on a key, a button, the wheel and a real move; a nudge of the pointer
+  # by a few pixels does not end it.
+  for how in key button wheel move; do
+    start_saver run --speed 0 --count 2 --ticks 1
+    wait_status run 1
+    case $how in
+    key)
+      command -v wtype >/dev/null || { echo "wtype not installed"; stop_saver key; continue; }
+      in_session wtype -s 500 x || fail "wtype"
+      ;;
+    button | wheel) in_session "$probe" pointer wait 300 move 1 0 wait 300 "$how" || fail "probe $how" ;;
+    move)
+      in_session "$probe" pointer wait 300 move 1 0 wait 200 move 2 2 wait 200 move -2 -3 wait 500 ||
+        fail "probe nudge"
+      running "$saver_pid" || fail "ended on a nudge of 4 pixels"
+      in_session "$probe" pointer wait 300 move 0 1 wait 200 move 6 0 || fail "probe move"
+      ;;
+    esac
+    ended "$saver_pid" 0 "full screen, $how"
+  done
+  ;;
+
+idle)
+  command -v swayidle >/dev/null || { echo "SKIP idle: swayidle not installed"; exit 77; }
+  start_sway 1024 768
+  # swayidle starts it after 1 s without input, as a user's configuration would.
+  set_session
+  "${session[@]}" swayidle -w timeout 1 "$saver --seed 77 --ticks 120 --speed 0 --count 16 >$work/idle.out 2>$work/idle.err" \
+    >"$work/swayidle.log" 2>&1 &
+  idle_pid=$!
+  saver_pid=$idle_pid
+  pids+=("$idle_pid")
+  if wait_status idle 1; then
+    output_matches HEADLESS-1 1024 768 "started by swayidle" $same --set Girls=16
+    idle_saver=$(pgrep -u "${user:-$(id -un)}" -f "^$saver " | head -1)
+    [ -n "$idle_saver" ] || fail "no saver process"
+    # Input ends it.
+    in_session "$probe" pointer wait 300 move 0 1 wait 200 move 20 20 || fail "probe move"
+    wait_for 10 eval '! pgrep -u "${user:-$(id -un)}" -f "^$saver " >/dev/null' ||
+      fail "the saver swayidle started goes on after input"
+  fi
+  kill -TERM "$idle_pid" 2>/dev/null
+  wait "$idle_pid" 2>/dev/null
+  ;;
+
+signals)
+  # Without a compositor: one line naming WAYLAND_DISPLAY, status 1; a bad option: one line,
+  # status 2.
+  for name in '' wayland-nowhere; do
+    out=$(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" \
+      ${name:+WAYLAND_DISPLAY=$name} "${as_user[@]}" "$saver" 2>&1)
+    status=$?
+    [ "$status" -eq 1 ] && [ "$(wc -l <<<"$out")" -eq 1 ] && [[ $out == *WAYLAND_DISPLAY* ]] ||
+      fail "without a compositor (WAYLAND_DISPLAY='$name'): status $status, '$out'"
+  done
+  out=$("$saver" --speed 99999 2>&1)
+  status=$?
+  [ "$status" -eq 2 ] && [ "$out" = "tovarin-wayland: --speed must be 0 to 30000, not 99999" ] ||
+    fail "bad option: status $status, '$out'"
+  version=$("$saver" --version) && [[ $version == "tovarin-wayland "[0-9]* ]] || fail "--version: $version"
+
+  start_sway 640 480
+  # After its clean-up the saver dies of the signal: the shell sees 128 + its number.
+  for signal in TERM:143 INT:130; do
+    start_saver run --ticks 3 --speed 0
+    wait_status run 1
+    kill -"${signal%:*}" "$saver_pid"
+    wait "$saver_pid"
+    status=$?
+    [ "$status" -eq "${signal#*:}" ] || fail "exit status $status after SIG${signal%:*}"
+    [ -s "$work/run.err" ] && fail "SIG${signal%:*}: $(cat "$work/run.err")"
+  done
+  # The compositor going away: one line, status 1.
+  start_saver run --speed 0
+  wait_for 30 eval 'in_session swaymsg -t get_tree | grep -q "\"app_id\": \"tovarin\""' ||
+    fail "no surface in the tree"
+  stop_sway
+  ended "$saver_pid" 1 "compositor gone"
+  [ "$(wc -l <"$work/run.err")" -eq 1 ] && grep -q 'lost the connection' "$work/run.err" ||
+    fail "compositor gone: '$(cat "$work/run.err")'"
+  ;;
+
+*)
+  echo "unknown case $case_name"
+  exit 2
+  ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "ok $case_name"

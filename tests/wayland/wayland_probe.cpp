@@ -49,6 +49,14 @@ std::uint32_t NowMs() {
   return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
+void Release(Globals& globals, wl_registry* registry, wl_display* display) {
+  if (globals.pointers != nullptr) zwlr_virtual_pointer_manager_v1_destroy(globals.pointers);
+  if (globals.seat != nullptr) wl_seat_destroy(globals.seat);
+  wl_registry_destroy(registry);
+  wl_display_roundtrip(display);
+  wl_display_disconnect(display);
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "tovarin-wayland-probe: %s\n", message.c_str());
   return 1;
@@ -73,7 +81,7 @@ int main(int argc, char** argv) {
                 zwlr_layer_shell_v1_interface.version);
     std::printf("ours %s %d\n", zwlr_layer_surface_v1_interface.name,
                 zwlr_layer_surface_v1_interface.version);
-    wl_display_disconnect(display);
+    Release(globals, registry, display);
     return 0;
   }
 
@@ -110,7 +118,6 @@ int main(int argc, char** argv) {
   }
   if (wl_display_roundtrip(display) < 0) return Fail("the compositor went away");
   zwlr_virtual_pointer_v1_destroy(pointer);
-  wl_display_roundtrip(display);
-  wl_display_disconnect(display);
+  Release(globals, registry, display);
   return 0;
 }
