@@ -17,7 +17,8 @@ run | test) ;;
   ;;
 esac
 
-run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev)
+run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev
+  libwayland-dev libwayland-bin wayland-protocols)
 test_packages=(
   clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
   libxres-dev xvfb x11-utils x11-xserver-utils xdotool imagemagick python3 locales xscreensaver lintian file
@@ -25,6 +26,7 @@ test_packages=(
   g++-mingw-w64-x86-64-win32 libxinerama1:i386 libxrandr2:i386
   emscripten chromium nodejs
   wixl msitools faketime zip unzip devscripts diffoscope-minimal
+  sway swayidle grim wtype
 )
 # The web tests' npm: Debian's package, unless the installed Node.js brings its own (NodeSource's
 # nodejs provides npm and conflicts with Debian's package).
