@@ -43,6 +43,12 @@ std::wstring ThousandsSeparator() {
   return separator;
 }
 
+// The value of a number box, whatever grouping it carries; 0 when it is no number, as
+// GetDlgItemInt would give.
+std::uint32_t ReadNumberBox(HWND hDlg, int id) {
+  return ParseGroupedNumber(WindowText(GetDlgItem(hDlg, id)), ThousandsSeparator()).value_or(0);
+}
+
 void DeleteSwatch() {
   SettingsDialogState& state = DialogState();
   if (state.swatch != nullptr) DeleteObject(state.swatch);
@@ -107,10 +113,6 @@ SettingsDialogState& DialogState() {
 
 INT_PTR RunSettingsDialog(HWND owner) {
   return RunDialogInLanguage(TOVARIN_IDD_SETTINGS, owner, ScreenSaverConfigureDialog);
-}
-
-std::uint32_t ReadNumberBox(HWND hDlg, int id) {
-  return ParseGroupedNumber(WindowText(GetDlgItem(hDlg, id)), ThousandsSeparator()).value_or(0);
 }
 
 void InitConfigControls(HWND hDlg) {

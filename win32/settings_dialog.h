@@ -43,8 +43,4 @@ void UpdateColorSwatch(HWND hDlg);
 // colour becomes the new SkirtColor and swatch.
 void PickSkirtColor(HWND hDlg);
 
-// The value of a number box, read by ParseGroupedNumber with the user locale's digit-grouping
-// separator; 0 when it is no number, as GetDlgItemInt would give.
-std::uint32_t ReadNumberBox(HWND hDlg, int id);
-
 }  // namespace tovarin
