@@ -93,7 +93,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "down, or has her skirt caught by the wind, then walks on.\n"
     "\n"
     "The package holds the XScreenSaver hack tovarin with its settings panel,\n"
-    "which also runs in a window of its own, and the tools tovarin-trace and\n"
+    "which also runs in a window of its own, the Wayland client\n"
+    "tovarin-wayland (full screen on every output for swayidle and its kin, in\n"
+    "a window, or as a live wallpaper), and the tools tovarin-trace and\n"
     "tovarin-render, which print and draw the animation without a display.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -46,17 +46,20 @@ dpkg -x "$deb" "$root" || fail "dpkg -x"
 cat >"$work/expected" <<'LIST'
 ./usr/bin/tovarin-render
 ./usr/bin/tovarin-trace
+./usr/bin/tovarin-wayland
 ./usr/libexec/xscreensaver/tovarin
 ./usr/share/doc/tovarin/changelog.gz
 ./usr/share/doc/tovarin/copyright
 ./usr/share/man/man1/tovarin-render.1.gz
 ./usr/share/man/man1/tovarin-trace.1.gz
+./usr/share/man/man1/tovarin-wayland.1.gz
 ./usr/share/man/man6/tovarin.6x.gz
 ./usr/share/xscreensaver/config/tovarin.xml
 LIST
 diff -u "$work/expected" "$work/files" >"$work/files.diff" ||
   fail "file list differs: $(cat "$work/files.diff")"
-for program in usr/bin/tovarin-render usr/bin/tovarin-trace usr/libexec/xscreensaver/tovarin; do
+for program in usr/bin/tovarin-render usr/bin/tovarin-trace usr/bin/tovarin-wayland \
+  usr/libexec/xscreensaver/tovarin; do
   [ -x "$root/$program" ] || { fail "$program is not executable"; continue; }
   readelf -S "$root/$program" | grep -q '\.symtab' && fail "$program is not stripped"
   readelf -S "$root/$program" | grep -q '\.debug_' && fail "$program has debug sections"
@@ -64,7 +67,7 @@ done
 "$root/usr/libexec/xscreensaver/tovarin" --help >/dev/null || fail "the packaged hack does not run"
 "$root/usr/bin/tovarin-trace" --width 64 --height 64 --seed 1 --ticks 1 >/dev/null ||
   fail "the packaged tovarin-trace does not run"
-for page in man6/tovarin.6x man1/tovarin-render.1 man1/tovarin-trace.1; do
+for page in man6/tovarin.6x man1/tovarin-render.1 man1/tovarin-trace.1 man1/tovarin-wayland.1; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/$page.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "manual page $page: $warnings"
 done
