@@ -140,8 +140,8 @@ std::string NoDisplayMessage(const HackOptions& options) {
       const int count = ScreenCount(answered.get());
       return "display '" + ShowArgument(name) + "' has no screen " +
              ShowArgument(name.substr(dot + 1)) + ": the server at '" + ShowArgument(server) +
-             "' has " + std::to_string(count) + (count == 1 ? " screen" : " screens") + " (0 to " +
-             std::to_string(count - 1) + ")";
+             (count == 1 ? "' has screen 0 only"
+                         : "' has screens 0 to " + std::to_string(count - 1));
     }
   }
   return "cannot reach the X server of display '" + ShowArgument(name) +

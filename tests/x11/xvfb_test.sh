@@ -455,11 +455,17 @@ direct_color)
     /class:/ && seen == id { print $2; exit }')
   [ "$default_class" = DirectColor ] || fail "the server's default visual is $default_class"
   start_hack run -window -geometry 400x300 -seed 31 -ticks 80 -speed 0 -color '#C02040'
-  line=$(wait_status run 1) &&
+  line=$(wait_status run 1) && {
+    # (The capture reads pixel values through the visual's masks, not the colormap's ramps
+    # that would turn them into other colours on the screen: the visual's class is the check.)
+    class=$(xwininfo -id "$(field "$line" window)" | awk '/Visual Class:/ { print $NF }')
+    [ "$class" = TrueColor ] || fail "the own window's visual is $class"
     same_picture "$(field "$line" window)" 400 300 --seed 31 --ticks 80 --set ColorSkirtR=192 \
       --set ColorSkirtG=32 --set ColorSkirtB=64
+  }
   stop_hack
-  out=$("$hack" -root -ticks 1 2>&1 >/dev/null)
+  # A hack that draws anyway keeps running: cut short, it fails on its status.
+  out=$(timeout 20 "$hack" -root -ticks 1 2>&1 >/dev/null)
   status=$?
   [ "$status" -eq 1 ] || fail "-root on DirectColor: exit status $status, wanted 1"
   { [ "$(wc -l <<<"$out")" -eq 1 ] && [[ $out == *DirectColor* ]]; } ||
