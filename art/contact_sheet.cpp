@@ -5,10 +5,9 @@
 // hosiery on, and the six icons drawn through their masks, each labelled with
 // its resource id. With --frames only the listed frames are drawn, in that
 // order, in both colourings (handy for checking a walk cycle).
-#include <png.h>
-
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/png/png_encoder.h"
 
 namespace {
 
@@ -152,31 +153,27 @@ void Label(Image& out, int number, int left, int top, int scale) {
 bool WritePng(const std::string& path, const Image& img) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height),
-               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
   std::vector<std::uint8_t> row(static_cast<size_t>(img.width * 3));
-  for (int y = 0; y < img.height; ++y) {
+  tovarin::PngImage png;
+  png.width = img.width;
+  png.height = img.height;
+  png.row = [&](std::int32_t y) {
     for (int x = 0; x < img.width; ++x) {
       const Rgb c = img.pixels[static_cast<size_t>(y * img.width + x)];
       row[x * 3] = c.r;
       row[x * 3 + 1] = c.g;
       row[x * 3 + 2] = c.b;
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+    return row.data();
+  };
+  std::string error;
+  const bool encoded = tovarin::EncodePng(
+      png,
+      [file](const std::uint8_t* data, std::size_t length) {
+        return std::fwrite(data, 1, length, file) == length ? 0 : EIO;
+      },
+      error);
+  return std::fclose(file) == 0 && encoded;
 }
 
 }  // namespace

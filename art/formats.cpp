@@ -1,11 +1,10 @@
 // Encodes the composed pictures as BMP, ICO and PNG files.
-#include <png.h>
-
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 
 #include "art.h"
+#include "tools/png/png_encoder.h"
 
 namespace tovarin::art {
 
@@ -219,27 +218,21 @@ Bytes EncodeProgramIcon() {
 
 Bytes EncodePng(const RgbaImage& image) {
   Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("cannot encode a PNG image");
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t length) {
-        auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
-        bytes->insert(bytes->end(), data, data + length);
+  PngImage png;
+  png.width = image.size;
+  png.height = image.size;
+  png.alpha = true;
+  png.compressionLevel = 9;
+  png.row = [&](std::int32_t y) { return image.At(0, y); };
+  std::string error;
+  const bool encoded = tovarin::EncodePng(
+      png,
+      [&](const std::uint8_t* data, std::size_t length) {
+        out.insert(out.end(), data, data + length);
+        return 0;
       },
-      nullptr);
-  png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.size),
-               static_cast<png_uint_32>(image.size), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < image.size; ++y) png_write_row(png, image.At(0, y));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+      error);
+  if (!encoded) throw std::runtime_error("cannot encode a PNG image: " + error);
   return out;
 }
 

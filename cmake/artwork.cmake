@@ -17,7 +17,8 @@ if(CMAKE_CROSSCOMPILING)
   set(TOVARIN_ARTGEN ${host_dir}/tovarin-artgen)
   file(GLOB_RECURSE art_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/art/*.cpp ${CMAKE_SOURCE_DIR}/art/*.h
-    ${CMAKE_SOURCE_DIR}/art/*.txt)
+    ${CMAKE_SOURCE_DIR}/art/*.txt ${CMAKE_SOURCE_DIR}/tools/png/*.cpp
+    ${CMAKE_SOURCE_DIR}/tools/png/*.h)
   add_custom_command(
     OUTPUT ${TOVARIN_ARTGEN}
     COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX

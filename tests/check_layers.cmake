@@ -5,8 +5,9 @@
 #              core and itself;
 #   x11/, wayland/    the core, posix/ and themselves;
 #   web/       the core, posix/ (the options table, the override store) and itself;
-#   tools/     the core, posix/ and itself;
-#   art/       itself.
+#   tools/     the core, posix/ and itself; tools/png/, the PNG encoder that the artwork
+#              program compiles too, only itself;
+#   art/       itself and tools/png/.
 # Tests may include what they test. cmake -DROOT=... -P check_layers.cmake
 set(platform_headers
     "windows\\.h|winuser\\.h|wingdi\\.h|commctrl\\.h|X11/|wayland-|emscripten|sys/|unistd\\.h|fcntl\\.h|pthread\\.h|dlfcn\\.h|png\\.h|gif_lib\\.h")
@@ -18,17 +19,21 @@ set(allowed_x11 "core|posix|x11")
 set(allowed_wayland "core|posix|wayland")
 set(allowed_web "core|posix|web")
 set(allowed_tools "core|posix|tools")
-set(allowed_art "art")
+set(allowed_tools/png "tools/png")
+set(allowed_art "art|tools/png")
 
 set(failures "")
 set(checked 0)
-foreach(layer core posix win32/scrnsave win32 x11 wayland web tools art)
+foreach(layer core posix win32/scrnsave win32 x11 wayland web tools/png tools art)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.h
        ${ROOT}/${layer}/*.c ${ROOT}/${layer}/*.rc)
   list(FILTER sources EXCLUDE REGEX "(^|/)node_modules/")
   foreach(source IN LISTS sources)
     # A file belongs to the deepest layer that holds it.
     if(layer STREQUAL "win32" AND source MATCHES "^win32/scrnsave/")
+      continue()
+    endif()
+    if(layer STREQUAL "tools" AND source MATCHES "^tools/png/")
       continue()
     endif()
     math(EXPR checked "${checked} + 1")

@@ -1,10 +1,12 @@
 // tovarin-render: the animation drawn by the software canvas, the reference picture, as PNG.
 //   --out FILE.png      the picture after the last tick
 //   --sequence PREFIX   also PREFIX0000.png (the laid-out field) to PREFIXnnnn.png, one a tick
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "core/software_canvas.h"
+#include "posix/atomic_file.h"
 #include "tools/png_writer.h"
 #include "tools/run_options.h"
 
@@ -42,10 +44,12 @@ int Render(const std::vector<std::string_view>& args) {
     }
     return true;
   };
+  // Every number as wide as the last one, at least four digits, so that the names sort in
+  // frame order.
+  const std::size_t digits = std::max<std::size_t>(4, std::to_string(options.ticks).size());
   const auto numbered = [&](std::uint64_t tick) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%04llu.png", static_cast<unsigned long long>(tick));
-    return sequence + number;
+    const std::string number = std::to_string(tick);
+    return sequence + std::string(digits - number.size(), '0') + number + ".png";
   };
   if (!sequence.empty() && !write(numbered(0))) return 1;
   for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
@@ -60,5 +64,6 @@ int Render(const std::vector<std::string_view>& args) {
 }  // namespace tovarin
 
 int main(int argc, char** argv) {
+  tovarin::RemoveTempFilesOnSignals();
   return tovarin::RunTool("tovarin-render", argc, argv, tovarin::Render);
 }

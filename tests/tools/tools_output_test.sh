@@ -8,9 +8,10 @@ trace=$1 render=$2
 failures=0
 work=$(mktemp -d)
 disk=
+shm=
 cleanup() {
   [ -n "$disk" ] && umount "$disk" 2>/dev/null
-  rm -rf "$work"
+  rm -rf "$work" ${shm:+"$shm"}
 }
 trap cleanup EXIT
 
@@ -47,7 +48,56 @@ for tool in "$trace" "$render"; do
   "$tool" "${base[@]}" --set "Girls=7$umlauts" --out "$work/x.png" >/dev/null 2>"$work/err"
   expect_one_line "$name long UTF-8" $? 2 "$work/err" "ää...[cut]'"
   iconv -f UTF-8 -t UTF-8 "$work/err" >/dev/null 2>&1 || fail "$name: a character was cut in two"
+  # C1 controls, a lone CSI byte and a right-to-left override would start an escape sequence
+  # or reorder the line: each is escaped.
+  "$tool" "${base[@]}" --set $'Girls=\xc2\x9b2J\x9b2J\xe2\x80\xaegnp' --out "$work/x.png" \
+    >/dev/null 2>"$work/err"
+  expect_one_line "$name C1 and bidi" $? 2 "$work/err" "'\\u009B2J\\x9B2J\\u202Egnp'"
 done
+
+# A render ended by SIGTERM, SIGINT or SIGHUP while it writes a picture leaves no temporary file.
+# (env puts back the default action that a background job's SIGINT would otherwise not have.)
+for signal in TERM INT HUP; do
+  mkdir "$work/signal"
+  env --default-signal=INT,TERM,HUP "$render" --width 3000 --height 3000 --seed 5 --ticks 50 \
+    --sequence "$work/signal/frame-" 2>"$work/err" &
+  pid=$!
+  tries=600
+  until compgen -G "$work/signal/.frame-*.new-*" >/dev/null || [ "$tries" -eq 0 ]; do
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+  [ "$tries" -gt 0 ] || fail "SIG$signal: no temporary file seen being written"
+  kill "-$signal" "$pid"
+  wait "$pid" 2>/dev/null
+  status=$?
+  [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit status $status"
+  left=$(ls -A "$work/signal" | grep -v '^frame-[0-9]*\.png$')
+  [ -z "$left" ] || fail "SIG$signal: left behind: $left"
+  rm -rf "$work/signal"
+done
+
+# What a writer killed outright left is removed at the next write of the same name; files that
+# only look alike are not.
+for name in .x.png.new-AbC123 .y.png.new-AbC123 .x.png.new-mine; do echo left >"$work/$name"; done
+"$render" "${base[@]}" --out "$work/x.png" || fail "render beside stale temporary files"
+[ "$(cd "$work" && ls -A .*.new-* | paste -sd' ')" = ".x.png.new-mine .y.png.new-AbC123" ] ||
+  fail "stale temporary files: $(cd "$work" && ls -A .*.new-* | paste -sd' ')"
+
+# Past 9,999 frames every number is as wide as the last, so the names sort in frame order; up to
+# there they keep four digits. A tmpfs, where there is one, spares the disk 10,001 flushes.
+frames=$work/frames
+[ -w /dev/shm ] && shm=$(mktemp -d /dev/shm/tovarin-frames-XXXXXX) && frames=$shm
+"$render" --width 4 --height 4 --seed 5 --ticks 10000 --sequence "$frames/f-" ||
+  fail "a sequence of 10,001 frames"
+listed=$(ls "$frames" | wc -l)
+[ "$listed" -eq 10001 ] || fail "$listed frames written"
+[ "$(ls "$frames" | head -1),$(ls "$frames" | sed -n 10000p),$(ls "$frames" | tail -1)" = \
+  f-00000.png,f-09999.png,f-10000.png ] || fail "frame names: $(ls "$frames" | sed -n '1p;10000p;$p')"
+rm -rf "$frames"/f-*
+"$render" "${base[@]}" --sequence "$work/short-" || fail "a short sequence"
+[ "$(cd "$work" && ls short-* | paste -sd' ')" = \
+  "short-0000.png short-0001.png short-0002.png short-0003.png" ] || fail "short sequence names"
 
 # /dev/full: one line naming the cause, exit status 1. The picture is larger than a stdio
 # buffer, so that the write fails inside libpng.
