@@ -266,6 +266,7 @@ std::string HackUsage() {
               "the random state right after seeding, 0 to 4294967295 (default: from the clock)");
   AppendUsage(text, "-fps, -no-fps", "show the frame rate and CPU load in a corner (default off)");
   AppendUsage(text, "-help", "print this text");
+  AppendUsage(text, "-version", "print the version");
   for (const SettingOption& option : kSettingOptions) {
     std::string form = std::string("-") + option.name;
     std::string what = option.help;
