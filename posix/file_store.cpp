@@ -1,6 +1,5 @@
 #include "posix/file_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <deque>
+#include <utility>
+
+#include "posix/atomic_file.h"
 
 namespace tovarin {
 namespace {
@@ -97,7 +99,9 @@ std::vector<std::string> Apply(std::vector<std::string> lines,
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte-order mark
+  // Every UTF-8 byte-order mark at the start: a file is read the same whether it carries one
+  // or several, and the next write keeps none.
+  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<std::string> lines;
   while (!text.empty()) {
     const auto end = text.find('\n');
@@ -116,48 +120,33 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-std::string Directory(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Temporary files are named `.<name>.new-XXXXXX` beside the file `<name>`: nothing else in the
-// directory looks like that, so what is found under the lock was left by a killed writer.
-std::string TempPrefix(const std::string& file) { return "." + BaseName(file) + ".new-"; }
-constexpr std::size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
-
-std::string LockPath(const std::string& file) {
-  return Directory(file) + "/." + BaseName(file) + ".lock";
-}
-
-// Something the process made at `path` goes to the owner of the directory it is in, where the
-// process may do that: a settings file first made by `sudo -E tovarin` belongs to the user
-// whose directory it is in, not to root.
-void TakeDirectoryOwner(int fd, const std::string& path) {
-  struct stat dir;
-  if (stat(Directory(path).c_str(), &dir) != 0 || dir.st_uid == geteuid()) return;
-  [[maybe_unused]] const int ignored = fchown(fd, dir.st_uid, dir.st_gid);
-}
-
-// mkdir -p, owner-only for what it creates.
-int MakeDirectories(const std::string& dir) {
-  struct stat info;
-  if (stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-  if (dir != "/" && dir != ".") {
-    if (const int status = MakeDirectories(Directory(dir)); status != 0) return status;
+// A descriptor, closed with its owner.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
   }
-  if (mkdir(dir.c_str(), 0700) != 0) return errno == EEXIST ? 0 : errno;
-  if (const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-    TakeDirectoryOwner(fd, dir);
-    close(fd);
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Reset(); }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  void Reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
-  return 0;
-}
+  int fd_ = -1;
+};
 
 std::int64_t MonotonicNs() {
   timespec now;
@@ -165,30 +154,34 @@ std::int64_t MonotonicNs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// An exclusive flock on the lock file, held from construction to destruction. The wait polls
-// rather than blocks, so that it ends even when a holder never lets go.
+// A file the process may flock without any risk to it: a regular file of one link.
+bool SafeToLock(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+// An exclusive flock on the lock file `name` in `dirFd`, held from construction to
+// destruction. It is made only when `create` is set; nothing but a regular file of one link is
+// locked. The wait polls rather than blocks, so that it ends even when a holder never lets go.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path) {
-    fd_ =
-        open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd_ >= 0) {
-      struct stat info;
-      if (fstat(fd_, &info) == 0 && info.st_uid == geteuid()) TakeDirectoryOwner(fd_, path);
-    } else {
-      // A lock file made by another user may still be locked through a read-only descriptor.
-      fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    }
-    if (fd_ < 0) return;
-    struct stat info;
-    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  FileLock(int dirFd, const std::string& name, bool create) {
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    if (create) fd_ = openat(dirFd, name.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+    // A lock file made by another user may still be locked through a read-only descriptor.
+    if (fd_ < 0) fd_ = openat(dirFd, name.c_str(), O_RDONLY | kFlags);
+    if (fd_ < 0 || !SafeToLock(fd_)) return;
     const std::int64_t deadline = MonotonicNs() + kLockWaitNs;
     for (;;) {
       if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
         held_ = true;
         return;
       }
-      if ((errno != EWOULDBLOCK && errno != EINTR) || MonotonicNs() >= deadline) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (MonotonicNs() >= deadline) {
+        timedOut_ = true;
+        return;
+      }
       const timespec pause{0, 1'000'000};
       nanosleep(&pause, nullptr);
     }
@@ -200,55 +193,14 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   bool held() const { return held_; }
+  // Another process held the lock for the whole wait.
+  bool timedOut() const { return timedOut_; }
 
  private:
   int fd_ = -1;
   bool held_ = false;
+  bool timedOut_ = false;
 };
-
-// Removes the temporary files beside `file` that a writer killed before its rename left.
-// Only called under the lock, when no writer can be at work.
-void RemoveStaleTemps(const std::string& file) {
-  const std::string prefix = TempPrefix(file);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(Directory(file).c_str()), &closedir);
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + kTempSuffixLength ||
-        name.substr(0, prefix.size()) != prefix) {
-      continue;
-    }
-    struct stat info;
-    if (fstatat(dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode)) {
-      unlinkat(dirfd(dir.get()), entry->d_name, 0);
-    }
-  }
-}
-
-// What stands at the settings path, followed through symbolic links.
-struct Target {
-  std::string file;  // the settings path, or the final target of the link there
-  int status = 0;    // nonzero when the path cannot be used, with `why`
-  std::string why;
-};
-
-Target Resolve(const std::string& path) {
-  Target target{path, 0, {}};
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) {
-    if (errno != ENOENT) target = {path, errno, "cannot be read (" + ErrorText(errno) + ")"};
-    return target;
-  }
-  if (!S_ISLNK(info.st_mode)) return target;
-  std::unique_ptr<char, void (*)(void*)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) {
-    if (errno == ENOENT) return {path, ENOENT, "is a symbolic link to a file that is not there"};
-    return {path, errno, "cannot be read (" + ErrorText(errno) + ")"};
-  }
-  target.file = resolved.get();
-  return target;
-}
 
 std::string NotRegularWhy(mode_t mode) {
   const char* kind = S_ISDIR(mode)                    ? "a directory"
@@ -262,6 +214,128 @@ std::string NotRegularWhy(mode_t mode) {
 const std::string kTooLargeWhy =
     "is larger than " + std::to_string(FileSettingsStore::kMaxFileBytes) + " bytes";
 
+// Where the settings file lies, found by walking its path one directory descriptor at a time,
+// so that nothing swapped in behind the walk's back is ever followed, made or written.
+struct Place {
+  Fd dir;            // the directory the file is in, or the nearest one of its that exists
+  std::string name;  // the file's name in `dir`
+  std::vector<std::string> missing;  // directories to make below `dir`, in order
+  // The process's user owns the directory the file is in (or, where that is missing, the one
+  // it would be made in) and every link the walk took that root does not own. Only then is
+  // anything made or written.
+  bool own = true;
+  int status = 0;  // nonzero when the path cannot be used, with `why`
+  std::string why;
+};
+
+// The parts of a path, without empty ones and ".".
+std::deque<std::string> PathParts(std::string_view path) {
+  std::deque<std::string> parts;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+Place Walk(const std::string& path) {
+  constexpr int kMaxLinks = 40;
+  const uid_t me = geteuid();
+  Place place;
+  const auto fail = [&](int status, std::string why) {
+    place.status = status;
+    place.why = std::move(why);
+    return std::move(place);
+  };
+  const auto cannotRead = [&](int error) {
+    return fail(error, "cannot be read (" + ErrorText(error) + ")");
+  };
+  const auto openRoot = [](bool absolute) {
+    return Fd(open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  };
+  place.dir = openRoot(path.front() == '/');
+  if (!place.dir) return cannotRead(errno);
+  std::deque<std::string> parts = PathParts(path);
+  if (parts.empty()) return fail(EINVAL, NotRegularWhy(S_IFDIR));
+  bool throughLink = false;  // the file's own name was reached through a link at the path
+  int links = 0;
+  while (!parts.empty()) {
+    std::string part = std::move(parts.front());
+    parts.pop_front();
+    const bool last = parts.empty();
+    struct stat dirInfo, entry;
+    if (fstat(place.dir.get(), &dirInfo) != 0) return cannotRead(errno);
+    const bool found = fstatat(place.dir.get(), part.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && errno != ENOENT) return cannotRead(errno);
+    // This is the settings directory, or the one it would be made in.
+    if ((last || !found) && dirInfo.st_uid != me) place.own = false;
+    if (!found) {
+      if (throughLink) return fail(ENOENT, "is a symbolic link to a file that is not there");
+      while (!parts.empty()) {
+        place.missing.push_back(std::move(part));
+        part = std::move(parts.front());
+        parts.pop_front();
+      }
+      place.name = std::move(part);
+      return place;
+    }
+    if (S_ISLNK(entry.st_mode)) {
+      // Followed only when its owner is the process's user or the directory's owner, as the
+      // kernel's protected-symlinks rule has it for shared directories.
+      if (entry.st_uid != me && entry.st_uid != dirInfo.st_uid) {
+        return fail(EPERM, last ? std::string("is a symbolic link of another user")
+                                : "lies behind a symbolic link of another user ('" +
+                                      ShowArgument(part, SIZE_MAX) + "')");
+      }
+      if (entry.st_uid != me && entry.st_uid != 0) place.own = false;
+      if (++links > kMaxLinks) return cannotRead(ELOOP);
+      std::string target(static_cast<std::size_t>(entry.st_size > 0 ? entry.st_size : 4096) + 1,
+                         '\0');
+      const ssize_t length =
+          readlinkat(place.dir.get(), part.c_str(), target.data(), target.size());
+      if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return cannotRead(EIO);
+      target.resize(static_cast<std::size_t>(length));
+      if (last) throughLink = true;
+      std::deque<std::string> spliced = PathParts(target);
+      if (spliced.empty()) return cannotRead(EINVAL);
+      parts.insert(parts.begin(), spliced.begin(), spliced.end());
+      if (target.front() == '/') {
+        place.dir = openRoot(true);
+        if (!place.dir) return cannotRead(errno);
+      }
+      continue;
+    }
+    if (last) {
+      place.name = std::move(part);
+      return place;
+    }
+    if (!S_ISDIR(entry.st_mode)) return cannotRead(ENOTDIR);
+    Fd next(openat(place.dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return cannotRead(errno);
+    place.dir = std::move(next);
+  }
+  return place;
+}
+
+// Makes the missing directories of `place`, owner-only, descending into each through the
+// descriptor of the one before; `place.dir` ends in the file's directory. 0 or an errno.
+int MakeMissing(Place& place) {
+  for (const std::string& part : place.missing) {
+    if (mkdirat(place.dir.get(), part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    Fd next(openat(place.dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return errno;
+    struct stat info;
+    if (fstat(next.get(), &info) != 0) return errno;
+    if (info.st_uid != geteuid()) return EPERM;  // made by someone else in the meantime
+    place.dir = std::move(next);
+  }
+  place.missing.clear();
+  return 0;
+}
+
 // The settings file read once into memory.
 struct FileText {
   bool exists = false;
@@ -271,13 +345,15 @@ struct FileText {
   std::string why;
 };
 
-// What stands at `file` before anything is opened, made or locked: a device or a FIFO is
-// never opened, and nothing is made beside it.
-FileText Inspect(const std::string& file) {
+// What stands at the file's place before anything is opened, made or locked: a device or a
+// FIFO is never opened, and nothing is made beside it.
+FileText Inspect(const Place& place) {
   FileText result;
-  if (stat(file.c_str(), &result.info) != 0) {
-    if (errno != ENOENT)
+  if (!place.missing.empty()) return result;
+  if (fstatat(place.dir.get(), place.name.c_str(), &result.info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) {
       result = {false, {}, {}, errno, "cannot be read (" + ErrorText(errno) + ")"};
+    }
     return result;
   }
   result.exists = true;
@@ -291,85 +367,49 @@ FileText Inspect(const std::string& file) {
   return result;
 }
 
-FileText ReadText(const std::string& file) {
-  FileText result = Inspect(file);
+FileText ReadText(const Place& place) {
+  FileText result = Inspect(place);
   if (!result.exists || result.status != 0) return result;
   // Not blocking, in case something other than a regular file has taken its place since.
-  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  const Fd fd(openat(place.dir.get(), place.name.c_str(),
+                     O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     if (errno == ENOENT) return {};
     return {true, result.info, {}, errno, "cannot be read (" + ErrorText(errno) + ")"};
   }
-  if (fstat(fd, &result.info) != 0 || !S_ISREG(result.info.st_mode)) {
-    close(fd);
+  if (fstat(fd.get(), &result.info) != 0 || !S_ISREG(result.info.st_mode)) {
     return {true, result.info, {}, EINVAL, NotRegularWhy(result.info.st_mode)};
   }
   char buffer[4096];
   for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
+    const ssize_t got = read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;
-      close(fd);
       return {true, result.info, {}, error, "cannot be read (" + ErrorText(error) + ")"};
     }
     if (got == 0) break;
     result.text.append(buffer, static_cast<std::size_t>(got));
     if (result.text.size() > FileSettingsStore::kMaxFileBytes) {  // it grew since the fstat
-      close(fd);
       return {true, result.info, {}, EFBIG, kTooLargeWhy};
     }
   }
-  close(fd);
   return result;
 }
 
 // A file nobody may write, or that this process may not write, is the user's to change.
-bool IsReadOnly(const std::string& file, const struct stat& info) {
+bool IsReadOnly(const Place& place, const struct stat& info) {
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0;
+  return faccessat(place.dir.get(), place.name.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
-bool WriteAll(int fd, const std::string& text) {
+int WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
+    if (wrote <= 0) return wrote < 0 ? errno : EIO;
     done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
-// Writes `text` to a new file beside `file`, flushes it to disk and renames it over `file`.
-// The new file takes the mode, owner and group of `old` when there is one.
-int ReplaceFile(const std::string& file, const std::string& text, const struct stat* old) {
-  std::string temp = Directory(file) + "/" + TempPrefix(file) + "XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  if (old != nullptr) {
-    // The owner first: changing it may clear set-id bits that the mode then puts back.
-    if (fchown(fd, old->st_uid, old->st_gid) != 0) {
-      [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-    }
-    [[maybe_unused]] const int ignored = fchmod(fd, old->st_mode & 07777);
-  } else {
-    TakeDirectoryOwner(fd, temp);
-  }
-  int status = 0;
-  if (!WriteAll(fd, text)) status = errno != 0 ? errno : EIO;
-  if (status == 0 && fsync(fd) != 0) status = errno;
-  if (close(fd) != 0 && status == 0) status = errno;
-  if (status == 0 && rename(temp.c_str(), file.c_str()) != 0) status = errno;
-  if (status != 0) {
-    unlink(temp.c_str());
-    return status;
-  }
-  // Make the rename itself durable.
-  if (const int dirFd = open(Directory(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
   }
   return 0;
 }
@@ -395,29 +435,32 @@ std::int32_t FileSettingsStore::Update(
     const std::vector<std::pair<std::string, std::uint32_t>>& changes, bool repair) {
   if (refused_ != 0) return refused_;
   loaded_ = true;
-  const Target target = Resolve(path_);
-  if (target.status != 0) {
+  const auto unusable = [&](int status, const std::string& why) {
     lines_.clear();
-    Refuse(target.status, target.why + ": using the defaults, leaving it as it is");
+    Refuse(status, why + ": using the defaults, leaving it as it is");
     return refused_;
-  }
-  const std::string& file = target.file;
-  if (const FileText seen = Inspect(file); seen.status != 0) {
-    lines_.clear();
-    Refuse(seen.status, seen.why + ": using the defaults, leaving it as it is");
-    return refused_;
-  }
+  };
+  if (path_.empty()) return unusable(ENOENT, "is not known");
+  Place place = Walk(path_);
+  if (place.status != 0) return unusable(place.status, place.why);
+  if (const FileText seen = Inspect(place); seen.status != 0)
+    return unusable(seen.status, seen.why);
 
-  const int madeDirectory = MakeDirectories(Directory(file));
-  const FileLock lock(LockPath(file));
-  if (lock.held()) RemoveStaleTemps(file);
-
-  const FileText read = ReadText(file);
-  if (read.status != 0) {
-    lines_.clear();
-    Refuse(read.status, read.why + ": using the defaults, leaving it as it is");
-    return refused_;
+  const int madeDirectory = place.own ? MakeMissing(place) : 0;
+  const FileLock lock(place.dir.get(), "." + place.name + ".lock",
+                      place.own && place.missing.empty());
+  if (lock.timedOut() && !saidLocked_) {
+    saidLocked_ = true;
+    const std::string line = "tovarin: settings file '" + ShowArgument(path_, SIZE_MAX) +
+                             "' stayed locked by another process for " +
+                             std::to_string(kLockWaitNs / 1'000'000'000) +
+                             " s: going on without the lock\n";
+    std::fputs(line.c_str(), stderr);
   }
+  if (lock.held() && place.own) RemoveStaleTemps(place.dir.get(), place.name);
+
+  const FileText read = ReadText(place);
+  if (read.status != 0) return unusable(read.status, read.why);
   lines_ = SplitLines(read.text);
 
   std::vector<std::pair<std::string, std::uint32_t>> wanted;
@@ -432,13 +475,31 @@ std::int32_t FileSettingsStore::Update(
   std::vector<std::string> lines = Apply(lines_, wanted);
   if (lines == lines_) return 0;
 
-  if (read.exists && IsReadOnly(file, read.info)) {
+  const char* using_ = read.exists ? "using its values" : "using the defaults";
+  if (!place.own) {
+    Refuse(EPERM, std::string(read.exists ? "is" : "would be made") +
+                      " in another user's directory: " + using_ +
+                      (read.exists ? ", writing nothing" : ", making nothing"));
+    return refused_;
+  }
+  if (read.exists && read.info.st_nlink > 1) {
+    Refuse(EMLINK, "has more than one link: using its values, leaving it as it is");
+    return refused_;
+  }
+  if (read.exists && IsReadOnly(place, read.info)) {
     Refuse(EACCES, "is read-only: using its values, leaving it as it is");
     return refused_;
   }
-  const int status = madeDirectory != 0
-                         ? madeDirectory
-                         : ReplaceFile(file, JoinLines(lines), read.exists ? &read.info : nullptr);
+  const std::string text = JoinLines(lines);
+  if (text.size() > kMaxFileBytes) {
+    Refuse(EFBIG, "would grow past " + std::to_string(kMaxFileBytes) + " bytes: " + using_ +
+                      ", leaving it as it is");
+    return refused_;
+  }
+  const int status = madeDirectory != 0 ? madeDirectory
+                                        : ReplaceFileAt(place.dir.get(), place.name,
+                                                        read.exists ? &read.info : nullptr, 0600,
+                                                        [&](int fd) { return WriteAll(fd, text); });
   if (status != 0) {
     Refuse(status, "cannot be written (" + ErrorText(status) + "): the settings are not saved");
     return refused_;

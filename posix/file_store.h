@@ -48,6 +48,7 @@ class FileSettingsStore : public SettingsStore {
   bool loaded_ = false;
   std::vector<std::string> lines_;  // the file as last read or written by this store
   std::int32_t refused_ = 0;        // nonzero once writing has been given up, with its errno
+  bool saidLocked_ = false;         // the line about a lock that was never let go is said
 };
 
 }  // namespace tovarin

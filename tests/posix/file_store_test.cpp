@@ -1,7 +1,9 @@
 #include "posix/file_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -320,17 +322,29 @@ INSTANTIATE_TEST_SUITE_P(
                    std::ofstream(top / "dotfiles" / "tovarin") << "Speed=300\n";
                    fs::create_symlink(top / "dotfiles" / "tovarin", at);
                  },
-                 300, "", "dotfiles/tovarin"}),
+                 300, "", "dotfiles/tovarin"},
+        // Replacing a file of two links would part them, so it is left as it is.
+        PathKind{"HardLinkedFile",
+                 [](const fs::path& top, const fs::path& at) {
+                   std::ofstream(at) << "Speed=300\n";
+                   fs::create_hard_link(at, top / "other-name");
+                 },
+                 300, "has more than one link", nullptr},
+        // The repair would take it past the read limit, after which no run would read it.
+        PathKind{"RepairWouldPassTheReadLimit",
+                 [](const fs::path&, const fs::path& at) {
+                   std::ofstream(at) << "Speed=300\n#" << std::string(65400, '#') << "\n";
+                 },
+                 300, "would grow past 65536 bytes: using its values", nullptr}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A replaced file keeps its permission bits and, where the process may set them, its owner
-// and group; a new file made by root in another user's directory is that user's.
+// and group.
 TEST_F(SettingsFile, WriteBackKeepsModeAndOwner) {
   WriteFile("Speed=300\n");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const bool root = geteuid() == 0;
   const uid_t other = 65534;  // nobody
-  if (root) {
+  if (geteuid() == 0) {
     ASSERT_EQ(chown(path.c_str(), other, other), 0);
   }
   struct stat before;
@@ -346,16 +360,100 @@ TEST_F(SettingsFile, WriteBackKeepsModeAndOwner) {
   EXPECT_EQ(after.st_mode & 07777, 0640u);
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_gid, before.st_gid);
+}
 
-  if (!root) GTEST_SKIP() << "making a file in another user's directory needs root";
-  fs::remove(path);
+// In a directory of another user (root run with a user's HOME) the store reads what is there
+// and makes and writes nothing, not even its lock file; one line says so.
+TEST_F(SettingsFile, InAnotherUsersDirectoryNothingIsMadeOrWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "a directory of another user needs root to set up";
+  const uid_t other = 65534;  // nobody
+  fs::create_directories(path.parent_path());
   ASSERT_EQ(chown(path.parent_path().c_str(), other, other), 0);
-  FileSettingsStore fresh(path.string());
-  ReadSettings(settings, fresh);
-  ASSERT_EQ(stat(path.c_str(), &after), 0);
-  EXPECT_EQ(after.st_uid, other);
-  EXPECT_EQ(after.st_gid, other);
-  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  for (const bool present : {false, true}) {
+    if (present) WriteFile("Speed=300\n");
+    const PathState before = StateOf(path);
+    FileSettingsStore store(path.string());
+    SaverSettings settings;
+    testing::internal::CaptureStderr();
+    ReadSettings(settings, store);
+    EXPECT_NE(store.WriteValue("Girls", 9), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(settings.Speed, present ? 300u : 120u);
+    EXPECT_EQ(StateOf(path), before);
+    EXPECT_EQ(Entries(), present ? std::set<std::string>{"settings"} : std::set<std::string>{});
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(present ? "is in another user's directory: using its values"
+                                : "would be made in another user's directory: using the defaults"),
+              std::string::npos)
+        << said;
+  }
+  // Nor are missing directories made in it.
+  const fs::path deeper = path.parent_path() / "a" / "b" / "settings";
+  SaverSettings settings;
+  testing::internal::CaptureStderr();
+  FileSettingsStore store(deeper.string());
+  ReadSettings(settings, store);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("would be made in another user's"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(path.parent_path() / "a"));
+}
+
+// A link of another user is followed only in that user's directory (the kernel's
+// protected-symlinks rule); in a world-writable directory of the process's own, a planted one
+// is not followed at all, and its target stays as it was.
+TEST_F(SettingsFile, ALinkOfAnotherUserIsNotFollowedInTheProcesssDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to set up";
+  fs::create_directories(path.parent_path());
+  fs::permissions(path.parent_path(), fs::perms::all);
+  const fs::path victim = dir / "victim";
+  std::ofstream(victim) << "mine\n";
+  fs::create_symlink(victim, path);
+  ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+  const PathState before = StateOf(victim);
+
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  testing::internal::CaptureStderr();
+  ReadSettings(settings, store);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(AreDefaults(settings));
+  EXPECT_EQ(StateOf(victim), before);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("is a symbolic link of another user"), std::string::npos) << said;
+}
+
+// A file that starts with several byte-order marks reads the same on every run, repaired or not.
+TEST_F(SettingsFile, TwoByteOrderMarksReadTheSameOnEveryRun) {
+  WriteFile("\xEF\xBB\xBF\xEF\xBB\xBFSpeed=300\n");
+  for (int run = 1; run <= 3; ++run) {
+    FileSettingsStore store(path.string());
+    SaverSettings settings;
+    ReadSettings(settings, store);
+    EXPECT_EQ(settings.Speed, 300u) << "run " << run;
+  }
+  EXPECT_EQ(DefaultsMissingFrom(ReadFile()), " Speed=120 x0");
+}
+
+// A lock never let go (its holder stopped) delays the store by the wait, then one line says so
+// and the store goes on without it.
+TEST_F(SettingsFile, ALockNeverLetGoIsSaidInOneLine) {
+  WriteFile("Speed=300\n");
+  const int holder = open((path.parent_path() / ".settings.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);  // another open file description, as another process's
+  FileSettingsStore store(path.string());
+  SaverSettings settings;
+  testing::internal::CaptureStderr();
+  ReadSettings(settings, store);
+  store.WriteValue("Girls", 9);
+  const std::string said = testing::internal::GetCapturedStderr();
+  close(holder);
+  EXPECT_EQ(settings.Speed, 300u);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("stayed locked by another process for 5 s: going on without the lock"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(ReadFile().find("Girls=9\n"), std::string::npos);
 }
 
 // A byte-order mark is no part of the first name; names match in any case and are written
