@@ -102,8 +102,10 @@ std::optional<std::uint32_t> ParseGroupedNumber(std::wstring_view text,
                                                 std::wstring_view localeSeparator);
 
 // An argument as every error message shows it, so that the message stays one readable line:
-// control characters and backslashes as escapes (\n, \t, \r, \\, \xNN), and at most `limit`
-// characters, followed by "...[cut]" when there was more. A path is shown whole (SIZE_MAX).
+// backslashes and control characters as escapes (\n, \t, \r, \\, \xNN), the C1 controls, the
+// line separators and the bidirectional controls such as U+202E as \uNNNN, each byte that is
+// not part of well-formed UTF-8 as \xNN, and at most `limit` bytes, followed by "...[cut]" when
+// there was more. A path is shown whole (SIZE_MAX).
 inline constexpr std::size_t kShownArgumentLength = 80;
 std::string ShowArgument(std::string_view text, std::size_t limit = kShownArgumentLength);
 

@@ -194,5 +194,47 @@ TEST(ParseGroupedNumber, ReadsAnyUsualGroupingAndNothingElse) {
   }
 }
 
+// Whatever could break a message's line or reorder it on a terminal is escaped; other text,
+// whole UTF-8 characters included, shows as typed.
+TEST(ShowArgument, EscapesWhatWouldBreakOrReorderTheLine) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  for (const Case& c : {
+           Case{"plain 7", "plain 7"},
+           Case{"a\\b", "a\\\\b"},
+           Case{"\n\t\r\x1B[2J\x7F", "\\n\\t\\r\\x1B[2J\\x7F"},
+           Case{"\xC2\x9B"
+                "31m",
+                "\\u009B31m"},  // CSI as a C1 control
+           Case{"\xC2\x85"
+                "x",
+                "\\u0085x"},  // NEL ends a line
+           Case{"\x9B"
+                "31m",
+                "\\x9B31m"},  // a lone CSI byte
+           Case{"abc\xE2\x80\xAE"
+                "gpj.exe",
+                "abc\\u202Egpj.exe"},  // right-to-left override
+           Case{"\xE2\x81\xA6"
+                "x\xE2\x81\xA9",
+                "\\u2066x\\u2069"},                         // an isolate
+           Case{"\xE2\x80\x8F\xD8\x9C", "\\u200F\\u061C"},  // the marks
+           Case{"a\xE2\x80\xA8"
+                "b",
+                "a\\u2028b"},                                 // line separator
+           Case{"\xFF\xC0\xAF", "\\xFF\\xC0\\xAF"},           // not UTF-8; an overlong slash
+           Case{"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
+           Case{"\xE2\x82", "\\xE2\\x82"},                    // cut short
+           Case{"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
+           Case{"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
+       }) {
+    EXPECT_EQ(ShowArgument(c.text), c.shown) << testing::PrintToString(std::string(c.text));
+  }
+  EXPECT_EQ(ShowArgument("\xE2\x80\xAE\xE2\x80\xAE", 7), "\\u202E...[cut]")
+      << "an escape is never cut";
+}
+
 }  // namespace
 }  // namespace tovarin
