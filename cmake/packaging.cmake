@@ -87,7 +87,8 @@ set(CPACK_PACKAGE_NAME tovarin)
 set(CPACK_PACKAGE_VENDOR Kelvo)
 set(CPACK_PACKAGE_CONTACT "Tovarin maintainers <maintainers@tovarin.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver with schoolgirls walking down the screen")
-set(CPACK_PACKAGE_DESCRIPTION
+# One string from quoted pieces: a list would take the semicolon in the text for a separator.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Up to sixteen small figures in school uniform walk down a black screen,\n"
     "each in her own lane; now and then one of them smiles, slips and sits\n"
     "down, or has her skirt caught by the wind, then walks on.\n"
@@ -97,7 +98,6 @@ set(CPACK_PACKAGE_DESCRIPTION
     "tovarin-wayland (full screen on every output for swayidle and its kin, in\n"
     "a window, or as a live wallpaper), and the tools tovarin-trace and\n"
     "tovarin-render, which print and draw the animation without a display.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

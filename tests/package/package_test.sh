@@ -32,6 +32,8 @@ for field in Package:tovarin "Version:$version" "Architecture:$arch" Section:x11
   value=$(dpkg-deb -f "$deb" "${field%%:*}")
   [ "$value" = "${field#*:}" ] || fail "control field ${field%%:*} is '$value'"
 done
+dpkg-deb -f "$deb" Description | grep -qF 'each in her own lane; now and then' ||
+  fail "the description lost its semicolon: $(dpkg-deb -f "$deb" Description | sed -n 2p)"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for library in libc6 libstdc++6 libx11-6 libxext6 libpng16-16; do
