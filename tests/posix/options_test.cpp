@@ -349,6 +349,11 @@ TEST(XScreenSaverSettingsFile, AgreesWithTheOptionTable) {
   controls.erase("showfps");
   for (const auto& [id, attributes] : controls) ADD_FAILURE() << "no option for control " << id;
 
+  // The panel's text speaks of what a user sees there, not of the program's own files.
+  const std::size_t description = xml.find("<_description>");
+  ASSERT_NE(description, std::string::npos);
+  EXPECT_EQ(xml.find("settings file", description), std::string::npos);
+
   // And the program takes that command line, each setting away from its default.
   const std::vector<std::string_view> args(argv.begin(), argv.end());
   HackOptions options = ParseHackOptions(args);

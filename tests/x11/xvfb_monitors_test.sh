@@ -174,10 +174,11 @@ live_picture root-monitor-added --width 2304 --height 1024 $same --monitor 0,0,1
   --monitor 1280,0,1024,768 --monitor 1280,768,1024,256
 live_stop
 
-# A window of its own on the left monitor alone (one field), then moved across the seam.
+# A window of its own on the left monitor alone (one field; with no window manager it lies
+# at 0,0), then moved across the seam.
 monitors 'LEFT:1280x1024+0+0' '*RIGHT:1024x768+1280+0'
 # shellcheck disable=SC2086
-live_start own -window -geometry 600x400+100+100 $run
+live_start own -window -geometry 600x400 $run
 live_picture own-on-one --width 600 --height 400 $same
 own=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "window") print $(i + 1) }' "$work/own.out" | head -1)
 xdotool windowmove --sync "$own" 1000 100 2>/dev/null || xdotool windowmove "$own" 1000 100
