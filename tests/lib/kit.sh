@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The shell test kit of the X11, Wine and package tests; source it. It sets no trap and
 # makes no folder: each suite owns its clean-up.
 #

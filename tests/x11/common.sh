@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Set-up of the X11 test scripts over the shared kit (tests/lib/kit.sh), sourced after each
 # has set `case_name` (may be empty): a private work folder with HOME and XDG_CONFIG_HOME
 # inside it (the user's own settings file is never touched), and the background processes
