@@ -63,14 +63,13 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
-bool WriteInPlace(const std::string& path, std::int32_t width, std::int32_t height,
-                  const std::vector<std::uint32_t>& pixels, std::string& cause) {
+bool WriteInPlace(const std::string& path, const PictureEncoder& encode, std::string& cause) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     cause = std::strerror(errno);
     return false;
   }
-  const bool encoded = EncodeTo(fd, width, height, pixels, cause);
+  const bool encoded = encode(fd, cause);
   if (close(fd) != 0 && encoded) {
     cause = std::strerror(errno);
     return false;
@@ -78,8 +77,7 @@ bool WriteInPlace(const std::string& path, std::int32_t width, std::int32_t heig
   return encoded;
 }
 
-bool ReplaceFile(const std::string& file, std::int32_t width, std::int32_t height,
-                 const std::vector<std::uint32_t>& pixels, std::string& cause) {
+bool ReplaceFile(const std::string& file, const PictureEncoder& encode, std::string& cause) {
   const int dirFd = open(Directory(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) {
     cause = std::strerror(errno);
@@ -91,9 +89,8 @@ bool ReplaceFile(const std::string& file, std::int32_t width, std::int32_t heigh
   struct stat old;
   const bool exists = fstatat(dirFd, name.c_str(), &old, 0) == 0;
   std::string encodeCause;
-  const int status = ReplaceFileAt(dirFd, name, exists ? &old : nullptr, 0666, [&](int fd) {
-    return EncodeTo(fd, width, height, pixels, encodeCause) ? 0 : EIO;
-  });
+  const int status = ReplaceFileAt(dirFd, name, exists ? &old : nullptr, 0666,
+                                   [&](int fd) { return encode(fd, encodeCause) ? 0 : EIO; });
   close(dirFd);
   if (status != 0) cause = encodeCause.empty() ? std::strerror(status) : encodeCause;
   return status == 0;
@@ -101,14 +98,19 @@ bool ReplaceFile(const std::string& file, std::int32_t width, std::int32_t heigh
 
 }  // namespace
 
-bool WritePng(const std::string& path, std::int32_t width, std::int32_t height,
-              const std::vector<std::uint32_t>& pixels, std::string& error) {
+bool WritePicture(const std::string& path, const PictureEncoder& encode, std::string& error) {
   const std::string file = FollowLinks(path);
   struct stat info;
   const bool special =
       IsSystemPath(file) || (stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode));
-  return special ? WriteInPlace(file, width, height, pixels, error)
-                 : ReplaceFile(file, width, height, pixels, error);
+  return special ? WriteInPlace(file, encode, error) : ReplaceFile(file, encode, error);
+}
+
+bool WritePng(const std::string& path, std::int32_t width, std::int32_t height,
+              const std::vector<std::uint32_t>& pixels, std::string& error) {
+  return WritePicture(
+      path, [&](int fd, std::string& cause) { return EncodeTo(fd, width, height, pixels, cause); },
+      error);
 }
 
 }  // namespace tovarin

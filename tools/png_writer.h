@@ -1,7 +1,9 @@
-// Writes 0xRRGGBB pixels as an 8-bit RGB PNG through libpng.
+// Writes 0xRRGGBB pixels as an 8-bit RGB PNG through libpng, and any picture file the same safe
+// way.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,10 @@ namespace tovarin {
 // without the path, libpng's own message included).
 bool WritePng(const std::string& path, std::int32_t width, std::int32_t height,
               const std::vector<std::uint32_t>& pixels, std::string& error);
+
+// Writes what `encode` writes into the descriptor it is given (false, with the cause in
+// `cause`, when it fails) to `path`, with the same guarantees as WritePng.
+using PictureEncoder = std::function<bool(int fd, std::string& cause)>;
+bool WritePicture(const std::string& path, const PictureEncoder& encode, std::string& error);
 
 }  // namespace tovarin

@@ -1,12 +1,14 @@
 // tovarin-render: the animation drawn by the software canvas, the reference picture, as PNG.
 //   --out FILE.png      the picture after the last tick
 //   --sequence PREFIX   also PREFIX0000.png (the laid-out field) to PREFIXnnnn.png, one a tick
+//   --gif FILE.gif      the same pictures as one looping animated GIF
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "core/software_canvas.h"
 #include "posix/atomic_file.h"
+#include "tools/gif_animation.h"
 #include "tools/png_writer.h"
 #include "tools/run_options.h"
 
@@ -17,26 +19,37 @@ namespace {
 constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
 
 int Render(const std::vector<std::string_view>& args) {
-  std::string out, sequence;
-  RunOptions options = ParseRunOptions(args, [&](std::string_view option,
-                                                 std::optional<std::string_view> value) {
-    std::string* target = option == "--out" ? &out : option == "--sequence" ? &sequence : nullptr;
-    if (target != nullptr && value) *target = *value;
-    return target != nullptr;
-  });
-  if (out.empty() && sequence.empty()) throw UsageError{"missing --out or --sequence"};
+  std::string out, sequence, gif;
+  RunOptions options =
+      ParseRunOptions(args, [&](std::string_view option, std::optional<std::string_view> value) {
+        std::string* target = option == "--out"        ? &out
+                              : option == "--sequence" ? &sequence
+                              : option == "--gif"      ? &gif
+                                                       : nullptr;
+        if (target != nullptr && value) *target = *value;
+        return target != nullptr;
+      });
+  if (out.empty() && sequence.empty() && gif.empty()) {
+    throw UsageError{"missing --out, --sequence or --gif"};
+  }
   if (static_cast<std::uint64_t>(options.width) * static_cast<std::uint64_t>(options.height) >
       kMaxPixels) {
     throw UsageError{"picture too large: at most " + std::to_string(kMaxPixels) + " pixels"};
   }
   if (options.width == 0 || options.height == 0) throw UsageError{"picture has no pixels"};
 
+  std::string error;
+  if (!gif.empty() && !WriteGifAnimation(gif, options, error)) {
+    std::fprintf(stderr, "tovarin-render: %s: %s\n", ShowArgument(gif).c_str(), error.c_str());
+    return 1;
+  }
+  if (out.empty() && sequence.empty()) return 0;
+
   SaverState state;
   CreateAnimation(state, options);
   const PreviewIconImages icons = LoadPreviewIconImages();
   SoftwareCanvas canvas(options.width, options.height, state.frames, icons);
 
-  std::string error;
   const auto write = [&](const std::string& path) {
     if (!WritePng(path, canvas.width(), canvas.height(), canvas.pixels(), error)) {
       std::fprintf(stderr, "tovarin-render: %s: %s\n", ShowArgument(path).c_str(), error.c_str());
