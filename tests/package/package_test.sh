@@ -80,6 +80,11 @@ for tool in tovarin-render tovarin-trace; do
   options=$(zcat "$root/usr/share/man/man1/$tool.1.gz" | sed -n 's/^\.B \\-\\-\([a-z]*\).*/--\1/p' | sort -u)
   [ -n "$options" ] || fail "$tool: no options in its manual page"
   for option in $options; do
+    if [ "$option" = --version ]; then
+      said=$("$root/usr/bin/$tool" --version 2>&1)
+      [ "$said" = "$tool $version" ] || fail "$tool --version says '$said'"
+      continue
+    fi
     said=$("$root/usr/bin/$tool" "$option" 2>&1 >/dev/null)
     [[ $said == *"unknown option"* || -z $said ]] && fail "$tool's manual page describes $option: $said"
   done
