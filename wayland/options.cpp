@@ -95,6 +95,8 @@ WaylandOptions ParseWaylandOptions(const std::vector<std::string_view>& args) {
       options.ticks = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
     } else if (*name == "no-throttle") {
       options.noThrottle = true;
+    } else if (*name == "no-sprites") {
+      options.noSprites = true;
     } else if (*name == "help" || *name == "h") {
       options.help = true;
     } else if (*name == "version") {
@@ -192,7 +194,8 @@ std::string WaylandUsage() {
       "For tests and measurements:\n"
       "  --ticks N         after N steps from each layout, stop and print a status\n"
       "                    line\n"
-      "  --no-throttle     step back to back instead of once a period\n";
+      "  --no-throttle     step back to back instead of once a period\n"
+      "  --no-sprites      draw the pictures in the program, not as subsurfaces\n";
   return text;
 }
 

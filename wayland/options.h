@@ -30,6 +30,7 @@ struct WaylandOptions {
   // For tests and measurements:
   std::optional<std::uint64_t> ticks;  // stop ticking N ticks after each layout and report
   bool noThrottle = false;             // tick back to back instead of once a period
+  bool noSprites = false;              // draw every picture here, also where sprites would do
 };
 
 // Parses argv[1..]; throws UsageError (one line naming the option or value). A later option

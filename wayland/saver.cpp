@@ -82,6 +82,26 @@ class PictureCanvas : public Canvas {
   std::uint32_t output_ = 0;  // a single field is output 0's
 };
 
+// The frames a tick draws, each with its output, in the plane's coordinates.
+class DrawnFrames : public Canvas {
+ public:
+  struct Drawn {
+    std::uint32_t output;
+    std::int32_t frame, x, y;
+  };
+  void BeginMonitor(std::uint32_t index, const Rect&) override { output_ = index; }
+  void EraseStrip(const Rect&) override {}
+  void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t,
+                 std::int32_t) override {
+    drawn.push_back({output_, frame, x, y});
+  }
+  void DrawPreviewIcon(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+  std::vector<Drawn> drawn;
+
+ private:
+  std::uint32_t output_ = 0;
+};
+
 }  // namespace
 
 FrameSheet::FrameSheet(const FrameSet& frames, std::int32_t width, std::int32_t height)
@@ -144,6 +164,7 @@ WaylandSaver::WaylandSaver(SaverState state, std::optional<std::uint32_t> seed,
 void WaylandSaver::Reshape(std::span<const PictureSize> outputs, std::int64_t nowNs) {
   pictures_.clear();
   places_.clear();
+  moved_.assign(outputs.size(), {});
   ticks_ = 0;
   deadline_ = nowNs;
   std::int32_t left = 0, height = 0;
@@ -183,10 +204,49 @@ void WaylandSaver::Tick() {
   ++ticks_;
 }
 
+std::vector<std::vector<SpritePlace>> WaylandSaver::TickSprites() {
+  std::vector<std::vector<SpritePlace>> moved(pictures_.size());
+  if (pictures_.empty()) return moved;
+  DrawnFrames canvas;
+  TickWalkers(state_, canvas);
+  ++ticks_;
+  for (const DrawnFrames::Drawn& drawn : canvas.drawn) {
+    // Each walker is drawn at most once a tick, at her place after the tick, and no two
+    // walkers of a field share a place: their lanes do not overlap.
+    const WalkerField& field = FieldAt(state_, drawn.output);
+    for (std::uint32_t slot = 0; slot < field.count; ++slot) {
+      const Walker& walker = field.Walkers[slot];
+      if (walker.x != drawn.x || walker.y != drawn.y) continue;
+      const Rect& place = places_[drawn.output];
+      const PictureSize& size = pictures_[drawn.output].size;
+      SpritePlace sprite{slot, drawn.frame, drawn.x - place.left, drawn.y - place.top, 0, 0};
+      const std::int32_t top = std::max(sprite.y, 0);
+      const std::int32_t bottom = std::min(sprite.y + sheet_.height(), size.height);
+      sprite.firstRow = top - sprite.y;
+      sprite.rows = std::max(bottom - top, 0);
+      moved[drawn.output].push_back(sprite);
+      break;
+    }
+  }
+  return moved;
+}
+
+void WaylandSaver::Step() {
+  if (!sprites_) {
+    Tick();
+    return;
+  }
+  std::vector<std::vector<SpritePlace>> moved = TickSprites();
+  moved_.resize(moved.size());
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    moved_[i].insert(moved_[i].end(), moved[i].begin(), moved[i].end());
+  }
+}
+
 std::int64_t WaylandSaver::Draw(std::int64_t nowNs) {
   if (pictures_.empty()) return nowNs + period_;
   if (nowNs >= deadline_) {
-    Tick();
+    Step();
     deadline_ = NextTickDeadline(deadline_, period_, nowNs);
   }
   return deadline_;

@@ -75,6 +75,19 @@ struct InputEvent {
   double x = 0, y = 0;            // kPointerEnter, kPointerMotion: surface coordinates
 };
 
+// A walker's sprite as a compositor shows it over a black surface: the sheet's frame `frame`
+// with its top-left corner at x, y of its output's picture, of which only the `rows` rows
+// from `firstRow` lie inside the picture (none: she is out of sight). A tick changes the
+// picture exactly by moving the sprites it lists: the walkers' frames are opaque, lanes do not
+// overlap, and what no sprite covers is black.
+struct SpritePlace {
+  std::uint32_t slot = 0;
+  std::int32_t frame = 0;
+  std::int32_t x = 0, y = 0;
+  std::int32_t firstRow = 0, rows = 0;
+  friend bool operator==(const SpritePlace&, const SpritePlace&) = default;
+};
+
 class WaylandSaver {
  public:
   // init: `state` has its settings, tables and frames loaded (LoadSaverAssets). With a seed,
@@ -88,8 +101,11 @@ class WaylandSaver {
   // draw: runs the tick that is due at `nowNs`, if any, and returns when the next one is due
   // (monotonic nanoseconds); a missed period is skipped, not made up.
   std::int64_t Draw(std::int64_t nowNs);
-  // One tick now, whatever the clock says.
+  // One tick now, whatever the clock says: Tick draws the pictures, TickSprites draws
+  // nothing and returns the sprites it moved for each output, Step does what UseSprites chose.
   void Tick();
+  void Step();
+  std::vector<std::vector<SpritePlace>> TickSprites();
 
   // event: whether this input ends a saver that ends on input.
   bool Event(const InputEvent& event);
@@ -97,6 +113,11 @@ class WaylandSaver {
   std::size_t outputs() const { return pictures_.size(); }
   OutputPicture& picture(std::size_t output) { return pictures_[output]; }
   std::uint64_t ticks() const { return ticks_; }  // since the last layout
+  const FrameSheet& sheet() const { return sheet_; }
+  // With sprites, Draw ticks with TickSprites and leaves the sprites of every tick since the
+  // last call here; the pictures stay black.
+  void UseSprites(bool sprites) { sprites_ = sprites; }
+  std::vector<std::vector<SpritePlace>> TakeSprites() { return std::move(moved_); }
   const SaverState& state() const { return state_; }
 
  private:
@@ -109,6 +130,8 @@ class WaylandSaver {
   std::vector<Rect> places_;  // each output's rectangle in the plane
   std::uint64_t ticks_ = 0;
   std::int64_t deadline_ = 0;
+  bool sprites_ = false;
+  std::vector<std::vector<SpritePlace>> moved_;  // each output's, in order, since TakeSprites
   // The surface the pointer last entered and where.
   const void* pointerSurface_ = nullptr;
   double pointerX_ = 0, pointerY_ = 0;

@@ -33,6 +33,7 @@
 #include "core/schedule.h"
 #include "posix/file_store.h"
 #include "posix/options.h"
+#include "viewporter-client-protocol.h"
 #include "wayland/options.h"
 #include "wayland/saver.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -150,7 +151,18 @@ struct Buffer {
   std::vector<Rect> stale;
 };
 
+// A walker shown by the compositor: a subsurface of its output's surface.
+struct SpriteSurface {
+  wl_surface* surface = nullptr;
+  wl_subsurface* subsurface = nullptr;
+};
+
 // A surface and its role, the buffers it shows and its place among the saver's pictures.
+// Drawn one of two ways: with sprites (at scale 1, where the compositor offers subsurfaces
+// and viewports), the surface shows a black pixel stretched over it and each walker is a
+// subsurface showing her frame, so that a tick only moves subsurfaces and the compositor
+// composes the picture, as the X server does for the X11 hack; else the picture is drawn here
+// into two wl_shm buffers of device pixels, and only what changed is copied and damaged.
 struct Surface {
   App* app = nullptr;
   Output* output = nullptr;  // the output it is made for; none for the window
@@ -170,6 +182,9 @@ struct Surface {
   PictureSize bufferSize;
   std::vector<Rect> damage;  // to announce with the next buffer
   bool attached = false;
+  wp_viewport* viewport = nullptr;  // with sprites: stretches the black pixel over it
+  std::vector<SpriteSurface> sprites;
+  void DropSprites();
   ~Surface();
 };
 
@@ -225,6 +240,18 @@ struct App {
   xdg_wm_base* wmBase = nullptr;
   zwlr_layer_shell_v1* layerShell = nullptr;
   std::uint32_t layerShellVersion = 0;
+  wl_subcompositor* subcompositor = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  // With sprites: the 29 frames at the walkers' size, and one black pixel, shared by all.
+  bool sprites = false;
+  std::array<wl_buffer*, kFrameCount> frameBuffers{};
+  wl_buffer* blackPixel = nullptr;
+  void* spriteMemory = nullptr;
+  std::size_t spriteBytes = 0;
+  wl_shm_pool* spritePool = nullptr;
+  // Buffers of a part of a frame (a walker partly outside her output), each made for one
+  // showing and destroyed when the compositor lets it go.
+  std::vector<wl_buffer*> partBuffers;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order the compositor announced them
   std::vector<std::unique_ptr<Seat>> seats;
   std::unique_ptr<Surface> window;
@@ -294,7 +321,18 @@ void MakeBuffer(App& app, Buffer& buffer, PictureSize size) {
   buffer.stale.push_back({0, 0, size.width, size.height});
 }
 
+void Surface::DropSprites() {
+  for (SpriteSurface& sprite : sprites) {
+    wl_subsurface_destroy(sprite.subsurface);
+    wl_surface_destroy(sprite.surface);
+  }
+  sprites.clear();
+  if (viewport != nullptr) wp_viewport_destroy(viewport);
+  viewport = nullptr;
+}
+
 Surface::~Surface() {
+  DropSprites();
   for (Buffer& buffer : buffers) FreeBuffer(buffer);
   if (layer != nullptr) zwlr_layer_surface_v1_destroy(layer);
   if (toplevel != nullptr) xdg_toplevel_destroy(toplevel);
@@ -356,6 +394,123 @@ void Present(Surface& surface, OutputPicture& picture) {
   surface.attached = true;
   surface.needsCommit = false;
   ++surface.app->commits;
+}
+
+// The frames and the black pixel in one shared-memory pool: made once, never written again.
+void MakeSpriteBuffers(App& app) {
+  if (app.blackPixel != nullptr) return;
+  const FrameSheet& sheet = app.saver->sheet();
+  const std::size_t frameBytes =
+      static_cast<std::size_t>(sheet.width()) * static_cast<std::size_t>(sheet.height()) * 4;
+  app.spriteBytes = frameBytes * kFrameCount + 4;
+  const int fd = memfd_create("tovarin-wayland-frames", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(app.spriteBytes)) != 0) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    throw StartFailure{std::string("cannot make the frame buffers: ") + std::strerror(error)};
+  }
+  void* memory = mmap(nullptr, app.spriteBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (memory == MAP_FAILED) {
+    const int error = errno;
+    close(fd);
+    throw StartFailure{std::string("cannot map the frame buffers: ") + std::strerror(error)};
+  }
+  app.spriteMemory = memory;
+  auto* pixels = static_cast<std::uint32_t*>(memory);
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    for (std::int32_t row = 0; row < sheet.height(); ++row) {
+      std::memcpy(pixels + (static_cast<std::size_t>(frame) * sheet.height() + row) * sheet.width(),
+                  sheet.Row(frame, row), static_cast<std::size_t>(sheet.width()) * 4);
+    }
+  }
+  pixels[frameBytes * kFrameCount / 4] = 0;  // the black pixel
+  wl_shm_pool* pool = wl_shm_create_pool(app.shm, fd, static_cast<std::int32_t>(app.spriteBytes));
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    app.frameBuffers[frame] = wl_shm_pool_create_buffer(
+        pool, static_cast<std::int32_t>(frameBytes * frame), sheet.width(), sheet.height(),
+        sheet.width() * 4, WL_SHM_FORMAT_XRGB8888);
+  }
+  app.blackPixel = wl_shm_pool_create_buffer(
+      pool, static_cast<std::int32_t>(frameBytes * kFrameCount), 1, 1, 4, WL_SHM_FORMAT_XRGB8888);
+  app.spritePool = pool;
+  close(fd);
+}
+
+void OnPartBufferRelease(void* data, wl_buffer* buffer) {
+  std::erase(static_cast<App*>(data)->partBuffers, buffer);
+  wl_buffer_destroy(buffer);
+}
+const wl_buffer_listener kPartBufferListener = {OnPartBufferRelease};
+
+void FreeSpriteBuffers(App& app) {
+  for (wl_buffer* buffer : app.partBuffers) wl_buffer_destroy(buffer);
+  app.partBuffers.clear();
+  if (app.spritePool != nullptr) wl_shm_pool_destroy(app.spritePool);
+  app.spritePool = nullptr;
+  for (wl_buffer*& buffer : app.frameBuffers) {
+    if (buffer != nullptr) wl_buffer_destroy(buffer);
+    buffer = nullptr;
+  }
+  if (app.blackPixel != nullptr) wl_buffer_destroy(app.blackPixel);
+  app.blackPixel = nullptr;
+  if (app.spriteMemory != nullptr) munmap(app.spriteMemory, app.spriteBytes);
+  app.spriteMemory = nullptr;
+}
+
+// Sets a surface up for sprites: black all over, a hidden subsurface for each of the 16 slots.
+void ShowSprites(App& app, Surface& surface) {
+  surface.DropSprites();
+  for (Buffer& buffer : surface.buffers) FreeBuffer(buffer);
+  surface.attached = false;
+  surface.viewport = wp_viewporter_get_viewport(app.viewporter, surface.surface);
+  wp_viewport_set_destination(surface.viewport, surface.width, surface.height);
+  wl_surface_set_buffer_scale(surface.surface, 1);
+  wl_surface_attach(surface.surface, app.blackPixel, 0, 0);
+  wl_surface_damage(surface.surface, 0, 0, surface.width, surface.height);
+  for (std::uint32_t slot = 0; slot < kWalkerSlots; ++slot) {
+    SpriteSurface sprite;
+    sprite.surface = wl_compositor_create_surface(app.compositor);
+    sprite.subsurface =
+        wl_subcompositor_get_subsurface(app.subcompositor, sprite.surface, surface.surface);
+    // A walker shows no input region: the output's surface gets the pointer.
+    wl_region* none = wl_compositor_create_region(app.compositor);
+    wl_surface_set_input_region(sprite.surface, none);
+    wl_region_destroy(none);
+    surface.sprites.push_back(sprite);
+  }
+  surface.needsCommit = true;
+  surface.attached = true;
+}
+
+// Moves the sprites a tick moved; the output's surface commits them all at once.
+void PresentSprites(App& app, Surface& surface, const std::vector<SpritePlace>& moved) {
+  const FrameSheet& sheet = app.saver->sheet();
+  for (const SpritePlace& place : moved) {
+    SpriteSurface& sprite = surface.sprites[place.slot];
+    if (place.rows == 0) {
+      wl_surface_attach(sprite.surface, nullptr, 0, 0);
+    } else {
+      wl_subsurface_set_position(sprite.subsurface, place.x, place.y + place.firstRow);
+      wl_buffer* buffer = app.frameBuffers[place.frame];
+      if (place.rows != sheet.height()) {
+        // Only the rows inside the output: a buffer over those rows of the frame's memory.
+        const std::int32_t stride = sheet.width() * 4;
+        buffer = wl_shm_pool_create_buffer(
+            app.spritePool, stride * (sheet.height() * place.frame + place.firstRow), sheet.width(),
+            place.rows, stride, WL_SHM_FORMAT_XRGB8888);
+        wl_buffer_add_listener(buffer, &kPartBufferListener, &app);
+        app.partBuffers.push_back(buffer);
+      }
+      wl_surface_attach(sprite.surface, buffer, 0, 0);
+      wl_surface_damage_buffer(sprite.surface, 0, 0, sheet.width(), place.rows);
+    }
+    wl_surface_commit(sprite.surface);
+  }
+  if (!moved.empty() || surface.needsCommit) {
+    wl_surface_commit(surface.surface);
+    surface.needsCommit = false;
+    ++app.commits;
+  }
 }
 
 // --- surfaces ---
@@ -636,6 +791,11 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     app.layerShellVersion = std::min(version, 4u);
     app.layerShell =
         Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+  } else if (kind == wl_subcompositor_interface.name) {
+    app.subcompositor =
+        Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
+  } else if (kind == wp_viewporter_interface.name) {
+    app.viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
   } else if (kind == wl_output_interface.name) {
     auto output = std::make_unique<Output>();
     output->app = &app;
@@ -704,10 +864,10 @@ std::string StatusLine(App& app) {
   }
   char line[512];
   std::snprintf(line, sizeof line,
-                "%s: mode %s surfaces %zu sizes %s scales %s ticks %llu commits %llu ready-ns %lld "
-                "first-frame-ns %lld",
+                "%s: mode %s surfaces %zu sizes %s scales %s sprites %d ticks %llu commits %llu "
+                "ready-ns %lld first-frame-ns %lld",
                 kProgram, ModeName(app.mode), app.shown.size(), sizes.empty() ? "-" : sizes.c_str(),
-                scales.empty() ? "-" : scales.c_str(),
+                scales.empty() ? "-" : scales.c_str(), app.sprites ? 1 : 0,
                 static_cast<unsigned long long>(app.saver->ticks()),
                 static_cast<unsigned long long>(app.commits), static_cast<long long>(app.readyNs),
                 static_cast<long long>(app.firstFrameNs));
@@ -744,7 +904,13 @@ void Reshape(App& app) {
     const std::int32_t scale = ScaleOf(*surface);
     sizes.push_back({surface->width * scale, surface->height * scale});
   }
-  if (sizes == app.layout && surfaces == app.shown) {
+  // Sprites where the compositor can show them at device pixels: every surface at scale 1.
+  const bool sprites = !app.options->noSprites && app.subcompositor != nullptr &&
+                       app.viewporter != nullptr &&
+                       app.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION &&
+                       std::all_of(surfaces.begin(), surfaces.end(),
+                                   [](const Surface* surface) { return ScaleOf(*surface) == 1; });
+  if (sizes == app.layout && surfaces == app.shown && sprites == app.sprites) {
     // A new scale with the same device pixels (a full-screen surface whose output changed
     // its scale): the same picture, shown at the new scale.
     for (Surface* surface : surfaces) {
@@ -758,18 +924,27 @@ void Reshape(App& app) {
 
   app.layout = sizes;
   app.shown = surfaces;
+  app.sprites = sprites;
+  if (sprites) MakeSpriteBuffers(app);
   for (std::size_t i = 0; i < surfaces.size(); ++i) {
     Surface& surface = *surfaces[i];
     surface.scale = ScaleOf(surface);
-    wl_surface_set_buffer_scale(surface.surface, surface.scale);
     surface.damage.clear();
-    if (surface.bufferSize != sizes[i]) {
+    if (sprites) {
+      ShowSprites(app, surface);
+      surface.bufferSize = sizes[i];
+      continue;
+    }
+    surface.DropSprites();
+    wl_surface_set_buffer_scale(surface.surface, surface.scale);
+    if (surface.bufferSize != sizes[i] || surface.buffers[0].buffer == nullptr) {
       surface.bufferSize = sizes[i];
       for (Buffer& buffer : surface.buffers) MakeBuffer(app, buffer, sizes[i]);
     } else {
       for (Buffer& buffer : surface.buffers) buffer.stale.clear();
     }
   }
+  app.saver->UseSprites(sprites);
   app.saver->Reshape(sizes, MonotonicNs());
   ++app.layouts;
   app.reportDue = false;
@@ -894,7 +1069,7 @@ int Run(WaylandOptions& options) {
     if (app.ticking) {
       const std::int64_t now = MonotonicNs();
       if (options.noThrottle) {
-        app.saver->Tick();
+        app.saver->Step();
         deadline = now;
       } else {
         deadline = app.saver->Draw(now);
@@ -904,8 +1079,16 @@ int Run(WaylandOptions& options) {
         app.reportDue = true;
       }
     }
-    for (std::size_t i = 0; i < app.shown.size(); ++i) {
-      Present(*app.shown[i], app.saver->picture(i));
+    if (app.sprites) {
+      const std::vector<std::vector<SpritePlace>> moved = app.saver->TakeSprites();
+      for (std::size_t i = 0; i < app.shown.size(); ++i) {
+        PresentSprites(app, *app.shown[i],
+                       i < moved.size() ? moved[i] : std::vector<SpritePlace>{});
+      }
+    } else {
+      for (std::size_t i = 0; i < app.shown.size(); ++i) {
+        Present(*app.shown[i], app.saver->picture(i));
+      }
     }
     if (app.firstFrameNs == 0 && app.commits > 0) app.firstFrameNs = MonotonicNs();
     if (app.reportDue && app.reportSync == nullptr &&
@@ -970,6 +1153,9 @@ int Run(WaylandOptions& options) {
       wl_proxy_destroy(reinterpret_cast<wl_proxy*>(app.layerShell));
     }
   }
+  FreeSpriteBuffers(app);
+  if (app.viewporter != nullptr) wp_viewporter_destroy(app.viewporter);
+  if (app.subcompositor != nullptr) wl_subcompositor_destroy(app.subcompositor);
   if (app.wmBase != nullptr) xdg_wm_base_destroy(app.wmBase);
   if (app.shm != nullptr) wl_shm_destroy(app.shm);
   if (app.compositor != nullptr) wl_compositor_destroy(app.compositor);

@@ -81,6 +81,33 @@ TEST_P(SaverPictures, EachOutputIsTheRenderersPictureOfItsField) {
     EXPECT_EQ(saver.picture(i).size, layout.outputs[i]);
     EXPECT_TRUE(saver.picture(i).pixels == expected[i]) << "output " << i;
   }
+  // As sprites over black, every tick moves the compositor's picture to the same pixels.
+  WaylandSaver sprites(Loaded(layout.values), 4242, kPeriod);
+  sprites.Reshape(layout.outputs, 0);
+  std::vector<std::map<std::uint32_t, SpritePlace>> shown(layout.outputs.size());
+  for (int i = 0; i < layout.ticks; ++i) {
+    const auto moved = sprites.TickSprites();
+    ASSERT_EQ(moved.size(), layout.outputs.size());
+    for (std::size_t o = 0; o < moved.size(); ++o) {
+      for (const SpritePlace& place : moved[o]) shown[o][place.slot] = place;
+    }
+  }
+  for (std::size_t o = 0; o < layout.outputs.size(); ++o) {
+    const PictureSize size = layout.outputs[o];
+    std::vector<std::uint32_t> composed(static_cast<std::size_t>(size.width * size.height), 0);
+    const FrameSheet& sheet = sprites.sheet();
+    for (const auto& [slot, place] : shown[o]) {
+      for (std::int32_t row = place.firstRow; row < place.firstRow + place.rows; ++row) {
+        const std::int32_t y = place.y + row;
+        ASSERT_TRUE(y >= 0 && y < size.height && place.x >= 0 &&
+                    place.x + sheet.width() <= size.width);
+        std::copy(sheet.Row(place.frame, row), sheet.Row(place.frame, row) + sheet.width(),
+                  composed.begin() + y * size.width + place.x);
+      }
+    }
+    EXPECT_TRUE(composed == expected[o]) << "output " << o << " as sprites";
+  }
+
   // The pictures change with the seed: a wrong seed is caught.
   const auto other = Reference(layout.values, layout.outputs, 4243, layout.ticks);
   EXPECT_FALSE(saver.picture(0).pixels == other[0]);

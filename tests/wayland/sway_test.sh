@@ -230,12 +230,16 @@ full_screen)
     # shellcheck disable=SC2086
     start_saver run $run $options
     wait_status run 1 || continue
-    [ "$(field "$line" sizes)" = 1024x768 ] || fail "$options: $line"
+    sprites=1
+    [[ $options == *--no-sprites* ]] && sprites=0
+    [ "$(field "$line" sizes)" = 1024x768 ] && [ "$(field "$line" sprites)" = $sprites ] ||
+      fail "$options: $line"
     # shellcheck disable=SC2086
     output_matches HEADLESS-1 1024 768 "full screen $options" $same $sets
     stop_saver "$options"
   done <<'CASES'
 --count 16|--set Girls=16
+--count 16 --no-sprites|--set Girls=16
 --count 5 --large --hosiery --color OrangeRed|--set Girls=5 --set ImageSize=1 --set ColorMode=1 --set ColorSkirtR=255 --set ColorSkirtG=69 --set ColorSkirtB=0
 --no-smile --no-slip --no-wind --color #00ff80|--set ActionSmile=0 --set ActionSlip=0 --set ActionWind=0 --set ColorSkirtR=0 --set ColorSkirtG=255 --set ColorSkirtB=128
 CASES
@@ -267,8 +271,8 @@ CASES
   swaymsg_ output HEADLESS-1 scale 2
   start_saver run $run --count 16
   wait_status run 1 && {
-    [ "$(field "$line" sizes)" = 1024x768 ] && [ "$(field "$line" scales)" = 2 ] ||
-      fail "scale 2: $line"
+    [ "$(field "$line" sizes)" = 1024x768 ] && [ "$(field "$line" scales)" = 2 ] &&
+      [ "$(field "$line" sprites)" = 0 ] || fail "scale 2: $line"
     output_matches HEADLESS-1 1024 768 "scale 2" $same --set Girls=16
   }
   # Back to scale 1 while it runs: the same device pixels, the same picture, now at scale 1.
@@ -492,6 +496,54 @@ signals)
   ended "$saver_pid" 1 "compositor gone"
   [ "$(wc -l <"$work/run.err")" -eq 1 ] && grep -q 'lost the connection' "$work/run.err" ||
     fail "compositor gone: '$(cat "$work/run.err")'"
+  ;;
+
+cpu)
+  # Not a test: CPU beside the X11 hack (TOVARIN_X11_HACK, a release build) in one run, each
+  # full screen at 1920x1080, the X11 hack on the root of a private Xvfb. Each case runs three
+  # times, the two programs side by side; CPU is what /proc/PID/schedstat counts over 20 s,
+  # from 1 s after the start. Figures go into BENCHMARKS.md.
+  hack=${TOVARIN_X11_HACK:?set TOVARIN_X11_HACK to the X11 hack}
+  seconds=${TOVARIN_CPU_SECONDS:-20}
+  start_sway 1920 1080
+  fifo=$home/displayfd
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+  read -r -t 30 number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+  on_cpu() { awk '{ print $1 }' "/proc/$1/schedstat"; }
+  median() { sort -n | sed -n 2p; }
+  while IFS='|' read -r label options; do
+    for run in 1 2 3; do
+      # shellcheck disable=SC2086
+      start_saver cpu --seed 7 $options ${TOVARIN_CPU_WAYLAND_OPTIONS:-}
+      wayland_pid=$saver_pid
+      env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/x11-config" DISPLAY=":$number" \
+        "$hack" -root -seed 7 $options >/dev/null 2>"$work/x11.err" &
+      x11_pid=$!
+      pids+=("$x11_pid")
+      sleep 1
+      w0=$(on_cpu "$wayland_pid") x0=$(on_cpu "$x11_pid")
+      s0=$(on_cpu "$sway_pid") v0=$(on_cpu "$xvfb_pid")
+      sleep "$seconds"
+      w1=$(on_cpu "$wayland_pid") x1=$(on_cpu "$x11_pid")
+      s1=$(on_cpu "$sway_pid") v1=$(on_cpu "$xvfb_pid")
+      kill -TERM "$wayland_pid" "$x11_pid"
+      wait "$wayland_pid" "$x11_pid" 2>/dev/null
+      echo "$label run $run: tovarin-wayland $(((w1 - w0) / 1000)) us (sway $(((s1 - s0) / 1000)) us)," \
+        "tovarin $(((x1 - x0) / 1000)) us (Xvfb $(((v1 - v0) / 1000)) us)"
+      echo "$(((w1 - w0) / 1000))" >>"$work/wayland-$label"
+      echo "$(((x1 - x0) / 1000))" >>"$work/x11-$label"
+    done
+    w=$(median <"$work/wayland-$label") x=$(median <"$work/x11-$label")
+    printf '%s: median CPU over %d s: tovarin-wayland %d us (%s %%), tovarin %d us (%s %%)\n' \
+      "$label" "$seconds" "$w" "$(awk -v t="$w" -v s="$seconds" 'BEGIN { printf "%.3f", t / s / 1e4 }')" \
+      "$x" "$(awk -v t="$x" -v s="$seconds" 'BEGIN { printf "%.3f", t / s / 1e4 }')"
+  done <<'CASES'
+defaults|
+16 doubled|--count 16 --large
+CASES
   ;;
 
 *)
