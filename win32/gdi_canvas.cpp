@@ -1,19 +1,19 @@
 #include "win32/gdi_canvas.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "win32/scrnsave/host.h"
 
 namespace tovarin {
 
-bool SaverSurface::Create(std::int32_t width, std::int32_t height) {
+bool FrameSheet::Create(const FrameSet& frames, std::int32_t width, std::int32_t height) {
   Destroy();
+  if (width <= 0 || height <= 0) return false;
+  const std::int32_t pitch = kStepPixels + height;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = std::max(width, 1);
-  info.bmiHeader.biHeight = -std::max(height, 1);  // top row first
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -pitch * kFrameCount;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -25,13 +25,23 @@ bool SaverSurface::Create(std::int32_t width, std::int32_t height) {
     return false;
   }
   previous_ = SelectObject(dc_, bitmap_);
-  bits_ = static_cast<std::uint32_t*>(bits);  // a new DIB section is all zero: black
-  width_ = info.bmiHeader.biWidth;
-  height_ = -info.bmiHeader.biHeight;
+  width_ = width;
+  height_ = height;
+  // A new DIB section is all zero, so every strip is black already.
+  const std::array<std::uint32_t, kColorTableSize> colors = SharedColorsRgb(frames);
+  auto* out = static_cast<std::uint32_t*>(bits);
+  for (int f = 0; f < kFrameCount; ++f) {
+    const FrameReader reader(frames.FrameTable[f], width, height);
+    std::uint32_t* picture = out + static_cast<std::size_t>(f * pitch + kStepPixels) * width;
+    for (std::int32_t y = 0; y < height; ++y) {
+      const std::uint8_t* row = reader.Row(y);
+      for (std::int32_t x = 0; x < width; ++x) *picture++ = colors[reader.IndexAt(row, x)];
+    }
+  }
   return true;
 }
 
-void SaverSurface::Destroy() {
+void FrameSheet::Destroy() {
   if (dc_ != nullptr) {
     if (previous_ != nullptr) SelectObject(dc_, previous_);
     DeleteDC(dc_);
@@ -40,133 +50,89 @@ void SaverSurface::Destroy() {
   dc_ = nullptr;
   bitmap_ = nullptr;
   previous_ = nullptr;
-  bits_ = nullptr;
   width_ = height_ = 0;
-}
-
-void SaverSurface::CopyTo(HDC target, const RECT& rect) const {
-  BitBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, dc_,
-         rect.left, rect.top, SRCCOPY);
-}
-
-const std::uint32_t* FrameImages::Get(const FrameSet& frames, std::int32_t frame,
-                                      std::int32_t width, std::int32_t height) {
-  if (width != width_ || height != height_) {
-    Clear();
-    width_ = width;
-    height_ = height;
-  }
-  std::vector<std::uint32_t>& image = images_[static_cast<std::size_t>(frame)];
-  if (image.empty()) {
-    const FrameReader reader(frames.FrameTable[frame], width, height);
-    const std::array<std::uint32_t, kColorTableSize> colors = SharedColorsRgb(frames);
-    image.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::uint32_t* out = image.data();
-    for (std::int32_t y = 0; y < height; ++y) {
-      const std::uint8_t* row = reader.Row(y);
-      for (std::int32_t x = 0; x < width; ++x) *out++ = colors[reader.IndexAt(row, x)];
-    }
-  }
-  return image.data();
-}
-
-void FrameImages::Clear() {
-  for (std::vector<std::uint32_t>& image : images_) std::vector<std::uint32_t>().swap(image);
-  width_ = height_ = 0;
-}
-
-Rect GdiCanvas::Clip(const Rect& rect) const {
-  return {std::clamp(rect.left, clip_.left, clip_.right),
-          std::clamp(rect.top, clip_.top, clip_.bottom),
-          std::clamp(rect.right, clip_.left, clip_.right),
-          std::clamp(rect.bottom, clip_.top, clip_.bottom)};
-}
-
-void GdiCanvas::Changed(const Rect& rect) {
-  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
-  if (!changed_.empty()) {
-    Rect& last = changed_.back();
-    // A walker's erased strip and her frame below it, or anything inside what is already
-    // noted, make one rectangle with it.
-    const bool sameColumns = rect.left == last.left && rect.right == last.right &&
-                             rect.top <= last.bottom && last.top <= rect.bottom;
-    const bool sameRows = rect.top == last.top && rect.bottom == last.bottom &&
-                          rect.left <= last.right && last.left <= rect.right;
-    const bool inside = rect.left >= last.left && rect.right <= last.right &&
-                        rect.top >= last.top && rect.bottom <= last.bottom;
-    if (sameColumns || sameRows || inside) {
-      last = {std::min(last.left, rect.left), std::min(last.top, rect.top),
-              std::max(last.right, rect.right), std::max(last.bottom, rect.bottom)};
-      return;
-    }
-  }
-  changed_.push_back(rect);
 }
 
 void GdiCanvas::BeginWalkerTick() {
-  GdiFlush();  // GDI's own drawing on the surface is done before it is written directly
-  clip_ = {0, 0, surface_.width(), surface_.height()};
-  changed_.clear();
+  dc_ = GetDC(hwnd_);
+  // A palette changes what a palette device shows; on a display of true colours the frames'
+  // 32-bit pixels go as they are, and realizing the palette each tick would only cost time.
+  if (palette_ != nullptr && (GetDeviceCaps(dc_, RASTERCAPS) & RC_PALETTE) != 0) {
+    SelectPalette(dc_, palette_, FALSE);  // as the foreground palette
+    RealizePalette(dc_);
+  }
 }
 
 void GdiCanvas::BeginMonitor(std::uint32_t, const Rect& monitor) {
-  clip_ = {0, 0, surface_.width(), surface_.height()};
-  const Rect cut = Clip(monitor);
-  clip_ = cut.left < cut.right && cut.top < cut.bottom ? cut : Rect{};
+  FillPendingStrip();
+  // Each monitor's clip replaces the one before: back to the whole window, then cut to it.
+  // No region object is made, so nothing is left to delete.
+  SelectClipRgn(dc_, nullptr);
+  IntersectClipRect(dc_, monitor.left, monitor.top, monitor.right, monitor.bottom);
+  clipped_ = true;
+}
+
+void GdiCanvas::FillPendingStrip() {
+  if (!pendingStrip_) return;
+  const RECT rect{pendingStrip_->left, pendingStrip_->top, pendingStrip_->right,
+                  pendingStrip_->bottom};
+  FillRect(dc_, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  pendingStrip_.reset();
 }
 
 void GdiCanvas::EraseStrip(const Rect& strip) {
-  const Rect area = Clip(strip);
-  if (area.right <= area.left) return;
-  const auto bytes = static_cast<std::size_t>(area.right - area.left) * sizeof(std::uint32_t);
-  for (std::int32_t y = area.top; y < area.bottom; ++y) {
-    std::memset(surface_.Row(y) + area.left, 0, bytes);
-  }
-  Changed(area);
+  FillPendingStrip();
+  pendingStrip_ = strip;
 }
 
 void GdiCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height) {
-  const Rect area = Clip({x, y, x + width, y + height});
-  if (area.right <= area.left || area.bottom <= area.top) return;
-  const std::uint32_t* image = images_.Get(frames_, frame, width, height);
-  const auto bytes = static_cast<std::size_t>(area.right - area.left) * sizeof(std::uint32_t);
-  for (std::int32_t dy = area.top; dy < area.bottom; ++dy) {
-    const std::uint32_t* source =
-        image + static_cast<std::size_t>(dy - y) * width + (area.left - x);
-    std::memcpy(surface_.Row(dy) + area.left, source, bytes);
+  if (sheet_.Holds(width, height)) {
+    const std::int32_t sheetTop = frame * sheet_.Pitch();
+    // A step: the strip she left lies right above her frame, and the sheet holds the two
+    // together.
+    if (pendingStrip_ && *pendingStrip_ == Rect{x, y - kStepPixels, x + width, y}) {
+      pendingStrip_.reset();
+      BitBlt(dc_, x, y - kStepPixels, width, kStepPixels + height, sheet_.dc(), 0, sheetTop,
+             SRCCOPY);
+      return;
+    }
+    FillPendingStrip();
+    BitBlt(dc_, x, y, width, height, sheet_.dc(), 0, sheetTop + kStepPixels, SRCCOPY);
+    return;
   }
-  Changed(area);
+  FillPendingStrip();
+  const SpriteFrame& source = frames_.FrameTable[frame];
+  // Every frame is drawn with frame 0's header and the recoloured colour table.
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(frames_.SharedBitmapInfo.data());
+  StretchDIBits(dc_, x, y, width, height, 0, 0, source.width, source.height, source.pixels, info,
+                DIB_RGB_COLORS, SRCCOPY);
 }
 
 void GdiCanvas::EndWalkerTick() {
-  clip_ = {0, 0, surface_.width(), surface_.height()};
-  Show();
-}
-
-void GdiCanvas::Show() {
-  if (!show_ || changed_.empty()) return;
-  HDC dc = GetDC(hwnd_);
-  if (palette_ != nullptr) {
-    SelectPalette(dc, palette_, FALSE);  // as the foreground palette
-    RealizePalette(dc);
-  }
-  for (const Rect& r : changed_) surface_.CopyTo(dc, {r.left, r.top, r.right, r.bottom});
-  ReleaseDC(hwnd_, dc);
-  changed_.clear();
+  FillPendingStrip();
+  if (clipped_) SelectClipRgn(dc_, nullptr);
+  clipped_ = false;
+  ReleaseDC(hwnd_, dc_);
+  dc_ = nullptr;
 }
 
 void GdiCanvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
                                 std::int32_t size) {
-  clip_ = {0, 0, surface_.width(), surface_.height()};
-  changed_.clear();
-  HDC dc = surface_.dc();
-  const RECT box{x, y, x + size, y + size};
-  FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  DrawIconEx(dc, x, y, icons_[static_cast<std::size_t>(icon)], size, size, 0, nullptr, DI_NORMAL);
-  GdiFlush();
-  Changed(Clip({x, y, x + size, y + size}));
-  Show();
+  HDC windowDc = GetDC(hwnd_);
+  HDC memoryDc = CreateCompatibleDC(windowDc);
+  // Compatible with the window, not with the memory DC, which starts out monochrome.
+  HBITMAP square = CreateCompatibleBitmap(windowDc, size, size);
+  // The bitmap the memory DC started with is not put back: deleting the DC releases it.
+  SelectObject(memoryDc, square);
+  const RECT box{0, 0, size, size};
+  FillRect(memoryDc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  DrawIconEx(memoryDc, 0, 0, icons_[static_cast<std::size_t>(icon)], size, size, 0, nullptr,
+             DI_NORMAL);
+  BitBlt(windowDc, x, y, size, size, memoryDc, 0, 0, SRCCOPY);
+  DeleteDC(memoryDc);
+  ReleaseDC(hwnd_, windowDc);
+  DeleteObject(square);
 }
 
 PreviewIconHandles LoadPreviewIcons() {

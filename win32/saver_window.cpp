@@ -1,8 +1,8 @@
 // ScreenSaverProc: the saver window's life. WM_CREATE loads and lays out everything the
-// animation needs, makes the window's picture in memory and starts the timer; the first
-// WM_PAINT draws the first tick, so that it is on screen as soon as the window is shown, and
-// each WM_TIMER is one more tick of the current mode; every WM_PAINT copies the picture;
-// WM_ERASEBKGND paints black, and WM_DESTROY releases the picture, the palette and the timer.
+// animation needs, decodes the frames for drawing and starts the timer; the first WM_PAINT,
+// after the window's black background, draws one tick, so that the animation is on screen as
+// soon as the window is shown, and each WM_TIMER is one more tick of the current mode;
+// WM_ERASEBKGND paints black, and WM_DESTROY releases the frames, the palette and the timer.
 #include "win32/saver_window.h"
 
 #include <ctime>
@@ -18,18 +18,8 @@ SaverState SaverStateOfProcess;
 HPALETTE SaverPalette = nullptr;
 UINT_PTR SaverTimer = 0;
 PreviewIconHandles PreviewIcons{};
-SaverSurface Surface;
-FrameImages Images;
+FrameSheet Sheet;
 bool Painted = false;  // the window has had its first WM_PAINT
-
-// Where the window's picture could not be made in memory: the animation goes on, and the
-// window stays black.
-class NoCanvas : public Canvas {
- public:
-  void EraseStrip(const Rect&) override {}
-  void DrawFrame(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void DrawPreviewIcon(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-};
 
 Rect ClientRect(HWND hwnd) {
   RECT client{};
@@ -51,51 +41,23 @@ void CreateSaver(HWND hwnd) {
     // One field per monitor; with one monitor, or none reported, the single field.
     LayOutSaver(state, false, client,
                 SaverWindowMonitors(ClientMonitors(hwnd, Calls().enumMonitors()), client));
+    // Every field draws its walkers at the same size. Without the sheet (no memory for it)
+    // the frames are drawn from their resource bits instead.
+    Sheet.Create(state.frames, state.field.ScaledWidth, state.field.ScaledHeight);
   }
-  Images.Clear();
-  Surface.Create(client.right, client.bottom);
   Painted = false;
   // The period goes to the system as stored; it bounds it to its own limits.
   SaverTimer = Calls().setTimer(hwnd, kSaverTimerId, state.settings.Speed, nullptr);
 }
 
-// One tick; with `show` false it changes only the picture in memory.
-void Tick(HWND hwnd, bool show) {
+void Tick(HWND hwnd) {
   SaverState& state = SaverStateOfProcess;
-  if (Surface.empty()) {
-    NoCanvas canvas;
-    TickSaver(state, fChildPreview != FALSE, canvas);
-    return;
-  }
-  GdiCanvas canvas(hwnd, Surface, state.frames, Images, SaverPalette, PreviewIcons, show);
+  GdiCanvas canvas(hwnd, state.frames, Sheet, SaverPalette, PreviewIcons);
   TickSaver(state, fChildPreview != FALSE, canvas);
 }
 
-void Paint(HWND hwnd) {
-  // The first paint comes when the window is first shown: one tick goes into the picture that
-  // it copies, so that the animation is on screen at once rather than one period later. It is
-  // always exactly one, so that the number of ticks drawn stays exact whatever else came first.
-  if (!Painted) {
-    Painted = true;
-    Tick(hwnd, false);
-  }
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(hwnd, &paint);
-  if (!Surface.empty()) {
-    if (SaverPalette != nullptr) {
-      SelectPalette(dc, SaverPalette, FALSE);
-      RealizePalette(dc);
-    }
-    RECT area{};
-    const RECT all{0, 0, Surface.width(), Surface.height()};
-    if (IntersectRect(&area, &paint.rcPaint, &all)) Surface.CopyTo(dc, area);
-  }
-  EndPaint(hwnd, &paint);
-}
-
 void DestroySaver(HWND hwnd) {
-  Surface.Destroy();
-  Images.Clear();
+  Sheet.Destroy();
   DeleteObject(SaverPalette);
   SaverPalette = nullptr;
   if (SaverTimer != 0) Calls().killTimer(hwnd, kSaverTimerId);
@@ -129,11 +91,19 @@ LRESULT WINAPI ScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_TIMER:
       // The window runs no other timer: whatever the id, this is one animation tick.
-      tovarin::Tick(hwnd, true);
+      tovarin::Tick(hwnd);
       break;
-    case WM_PAINT:
-      tovarin::Paint(hwnd);
-      return 0;
+    case WM_PAINT: {
+      // The first paint comes when the window is first shown: after its black background, one
+      // tick, so that the animation is on screen at once rather than one period later. It is
+      // always exactly one, so that the number of ticks drawn stays exact whatever came first.
+      const LRESULT result = DefScreenSaverProc(hwnd, message, wParam, lParam);
+      if (!tovarin::Painted) {
+        tovarin::Painted = true;
+        tovarin::Tick(hwnd);
+      }
+      return result;
+    }
     case WM_ERASEBKGND: {
       RECT client{};
       GetClientRect(hwnd, &client);

@@ -220,9 +220,8 @@ TEST_F(SaverDrawingTest, EachMonitorShowsItsFieldAsTheReferenceDrawsItAndNoMonit
   EXPECT_GT(unclippedNowhere, 0u);
 }
 
-// The picture is in memory: shown, the window shows the first tick at once; painted again
-// (uncovered), it shows the same picture again, and no further tick is drawn.
-TEST_F(SaverDrawingTest, TheFirstPaintShowsTheFirstTickAndLaterPaintsRestoreThePicture) {
+// Shown, the window shows the first tick at once, on its black background.
+TEST_F(SaverDrawingTest, TheFirstPaintShowsTheFirstTick) {
   Store("Girls", 16);
   Store("ImageSize", 1);
   HWND hwnd = CreateFullScreen(640, 480);
@@ -233,24 +232,48 @@ TEST_F(SaverDrawingTest, TheFirstPaintShowsTheFirstTickAndLaterPaintsRestoreTheP
   tovarin::TickWalkers(reference, canvas);
   ShowWindow(hwnd, SW_SHOWNA);
   UpdateWindow(hwnd);
-  std::vector<std::uint32_t> shown = WindowPixels(hwnd, 640, 480);
+  const std::vector<std::uint32_t> shown = WindowPixels(hwnd, 640, 480);
   EXPECT_EQ(shown, canvas.pixels());
   EXPECT_NE(std::count(shown.begin(), shown.end(), 0u), static_cast<std::ptrdiff_t>(shown.size()))
       << "the first tick shows walkers";
-
-  HDC dc = GetDC(hwnd);
-  const RECT all{0, 0, 640, 480};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  ReleaseDC(hwnd, dc);
-  InvalidateRect(hwnd, nullptr, TRUE);
-  UpdateWindow(hwnd);
-  EXPECT_EQ(WindowPixels(hwnd, 640, 480), canvas.pixels());
   EXPECT_EQ(SaverProcessState().field.Walkers, reference.field.Walkers);
 }
 
-// Making and destroying a saver window, either mode, leaves no GDI object behind: the picture
-// in memory and its device context go with the window.
-TEST_F(SaverDrawingTest, DestroyingTheWindowFreesItsPicture) {
+// Both ways of drawing a frame give the reference's pixels: from the decoded sheet (a step as
+// one copy of her strip and her frame, or a frame alone after a respawn) and, where no sheet
+// could be made, from the resource bits.
+TEST_F(SaverDrawingTest, FramesFromTheSheetOrTheResourceBitsGiveTheReferencePixels) {
+  Store("Girls", 16);
+  HWND hwnd = ShowFullScreen(640, 480);
+  ASSERT_NE(hwnd, nullptr);
+  const tovarin::PreviewIconHandles icons = tovarin::LoadPreviewIcons();
+  const tovarin::PreviewIconImages images = tovarin::LoadPreviewIconImages();
+  for (const bool withSheet : {true, false}) {
+    SCOPED_TRACE(withSheet ? "sheet" : "resource bits");
+    HDC dc = GetDC(hwnd);
+    const RECT all{0, 0, 640, 480};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(hwnd, dc);
+    tovarin::SaverState state = SaverProcessState();
+    tovarin::SaverState reference = state;
+    tovarin::FrameSheet sheet;
+    if (withSheet) {
+      ASSERT_TRUE(sheet.Create(state.frames, state.field.ScaledWidth, state.field.ScaledHeight));
+    }
+    tovarin::GdiCanvas canvas(hwnd, state.frames, sheet, nullptr, icons);
+    tovarin::SoftwareCanvas expected(640, 480, reference.frames, images);
+    // Long enough for walkers to leave at the bottom and come back at the top.
+    for (int i = 0; i < 400; ++i) {
+      tovarin::TickWalkers(state, canvas);
+      tovarin::TickWalkers(reference, expected);
+    }
+    EXPECT_EQ(WindowPixels(hwnd, 640, 480), expected.pixels());
+  }
+}
+
+// Making and destroying a saver window, either mode, leaves no GDI object behind: the decoded
+// frames and their device context go with the window.
+TEST_F(SaverDrawingTest, DestroyingTheWindowFreesItsFrames) {
   for (const bool preview : {false, true}) {
     SCOPED_TRACE(preview ? "preview" : "full screen");
     const auto cycle = [&] {
@@ -351,10 +374,8 @@ TEST_F(SaverDrawingTest, TheCountSeesALeakOfOneDcAndOneBitmapPerTick) {
   ASSERT_NE(hwnd, nullptr);
   tovarin::SaverState& state = SaverProcessState();
   const tovarin::PreviewIconHandles icons = tovarin::LoadPreviewIcons();
-  tovarin::SaverSurface surface;
-  ASSERT_TRUE(surface.Create(100, 75));
-  tovarin::FrameImages images;
-  LeakingPreviewCanvas leaking(hwnd, surface, state.frames, images, nullptr, icons);
+  const tovarin::FrameSheet sheet;
+  LeakingPreviewCanvas leaking(hwnd, state.frames, sheet, nullptr, icons);
   // A first tick fills the system's caches (the screen DC and the like).
   tovarin::TickPreview(state, leaking);
   const std::size_t before = LiveGdiObjects();

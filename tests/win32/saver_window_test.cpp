@@ -332,8 +332,8 @@ TEST_F(SaverWindowTest, EraseBackgroundFillsBlackAndStopsThere) {
 TEST_F(SaverWindowTest, EveryOtherMessageGoesOnAndItsResultIsReturned) {
   HWND hwnd = CreateFullScreen(64, 48);
   ASSERT_NE(hwnd, nullptr);
-  for (UINT message : {UINT{WM_TIMER}, UINT{WM_KEYDOWN}, UINT{WM_MOUSEMOVE}, UINT{WM_SETCURSOR},
-                       UINT{WM_USER + 5}}) {
+  for (UINT message : {UINT{WM_TIMER}, UINT{WM_PAINT}, UINT{WM_KEYDOWN}, UINT{WM_MOUSEMOVE},
+                       UINT{WM_SETCURSOR}, UINT{WM_USER + 5}}) {
     DefScreenSaverMessages.clear();
     DefScreenSaverAnswer = 0x5A5A;
     EXPECT_EQ(ScreenSaverProc(hwnd, message, 0, 0), 0x5A5A) << message;
@@ -342,7 +342,7 @@ TEST_F(SaverWindowTest, EveryOtherMessageGoesOnAndItsResultIsReturned) {
 }
 
 // The first paint is the window being shown: it draws one tick at once, so the animation does
-// not wait a whole period; later paints only copy the picture. Neither goes on.
+// not wait a whole period; later paints draw none. Each goes on, for the black background.
 TEST_F(SaverWindowTest, TheFirstPaintIsOneTickAndLaterPaintsAreNone) {
   for (const bool preview : {false, true}) {
     SCOPED_TRACE(preview ? "preview" : "full screen");
@@ -354,8 +354,9 @@ TEST_F(SaverWindowTest, TheFirstPaintIsOneTickAndLaterPaintsAreNone) {
     NullCanvas canvas;
     tovarin::TickSaver(expected, preview, canvas);
     DefScreenSaverMessages.clear();
+    DefScreenSaverAnswer = 0x77;
     for (int paint = 0; paint < 3; ++paint) {
-      EXPECT_EQ(ScreenSaverProc(hwnd, WM_PAINT, 0, 0), 0);
+      EXPECT_EQ(ScreenSaverProc(hwnd, WM_PAINT, 0, 0), 0x77);
       EXPECT_EQ(SaverProcessState().field.Walkers, expected.field.Walkers) << "paint " << paint;
       EXPECT_EQ(SaverProcessState().preview.tickCount, expected.preview.tickCount);
     }
@@ -366,7 +367,8 @@ TEST_F(SaverWindowTest, TheFirstPaintIsOneTickAndLaterPaintsAreNone) {
       EXPECT_NE(SaverProcessState().field.Walkers, before.field.Walkers);
     }
     EXPECT_EQ(std::count(DefScreenSaverMessages.begin(), DefScreenSaverMessages.end(), WM_PAINT),
-              0);
+              3);
+    DefScreenSaverAnswer.reset();
     DestroyWindow(hwnd);
     saver_ = nullptr;
     if (parent_ != nullptr) DestroyWindow(parent_);

@@ -184,7 +184,9 @@ LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 ATOM RegisterSaverClass() {
   WNDCLASSA saverClass{};
-  saverClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  // A device context of its own: the saver draws every tick, and a window's own DC comes back
+  // from GetDC without being made up again from the system's shared ones.
+  saverClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_OWNDC;
   saverClass.lpfnWndProc = SaverWindowProc;
   saverClass.hInstance = hMainInstance;
   saverClass.hIcon = LoadIconA(hMainInstance, MAKEINTRESOURCEA(tovarin::kProgramIconId));

@@ -130,11 +130,28 @@ void HandlePending() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
+// The saver's window procedure for the messages that make and draw the picture; the others go
+// to DefWindowProcA, so that no mouse or activation message closes the window as it would
+// close a full-screen saver.
+LRESULT CALLBACK BenchProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_TIMER:
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_DESTROY:
+      return ScreenSaverProc(hwnd, message, wParam, lParam);
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
 int Bench(long ticks) {
   hMainInstance = GetModuleHandleA(nullptr);
   fChildPreview = FALSE;
   WNDCLASSA saverClass{};
-  saverClass.lpfnWndProc = ScreenSaverProc;
+  saverClass.style = CS_OWNDC;  // as the host registers the saver's class
+  saverClass.lpfnWndProc = BenchProc;
   saverClass.hInstance = hMainInstance;
   saverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   saverClass.lpszClassName = "TovarinBench";
@@ -157,6 +174,7 @@ int Bench(long ticks) {
   }
   const double tickCpu = (ProcessCpuUs() - cpu) / static_cast<double>(ticks);
   const double tickWall = (WallUs() - wall) / static_cast<double>(ticks);
+  if (!IsWindow(window)) return 1;  // closed before the end: the figures would mean nothing
   DestroyWindow(window);
 
   const std::size_t sprite = std::size_t{160} * 274 * 4;
