@@ -1,7 +1,8 @@
 // The Wayland front end's saver, in the shape of an XScreenSaver hack and free of Wayland
 // headers so that it is tested without a compositor: one picture per output, drawn by the core
-// in device pixels, with the rectangles each tick changed; the shell copies those rectangles
-// into its wl_shm buffers and damages only them.
+// in device pixels, with the rectangles each tick changed, which the shell copies into its
+// wl_shm buffers and damages; or, where the compositor composes subsurfaces at device pixels,
+// only the places and frames of the walkers a tick moved (SpritePlace), drawing nothing.
 //
 // All outputs share one SaverState and so one random generator. Laid out, the outputs stand
 // side by side in output order (the first output, the primary, at the left) at the top of one

@@ -2,8 +2,9 @@
 // full-screen xdg-shell toplevel on every output, as swayidle and its kin start it; --window
 // makes one ordinary toplevel; --background and --overlay put a wlr-layer-shell surface on
 // every output, as a live wallpaper or above all windows. Every surface shows one output's
-// picture of a WaylandSaver, in wl_shm buffers of device pixels (the output's integer scale),
-// and each tick damages only the rectangles it changed.
+// picture of a WaylandSaver at device pixels (the output's integer scale): at scale 1 each
+// walker is a subsurface that a tick moves, elsewhere the picture is drawn into wl_shm
+// buffers and each tick copies and damages only the rectangles it changed.
 //
 // The shell owns the connection, the clock, the signals and the errors. It ends with status 0
 // on input where the mode ends on input and when the compositor closes a surface; with one
@@ -33,7 +34,6 @@
 #include "core/schedule.h"
 #include "posix/file_store.h"
 #include "posix/options.h"
-#include "viewporter-client-protocol.h"
 #include "wayland/options.h"
 #include "wayland/saver.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -45,6 +45,7 @@ namespace {
 constexpr std::int32_t kDefaultWindowWidth = 1024;
 constexpr std::int32_t kDefaultWindowHeight = 768;
 constexpr const char* kProgram = "tovarin-wayland";
+constexpr std::int64_t kReadEveryNs = 150'000'000;
 
 // Stop signals, as the X11 hack takes them. Until the main loop runs a stop signal ends the
 // process at once by its default action, so that no blocking call of the start-up can make it
@@ -158,11 +159,11 @@ struct SpriteSurface {
 };
 
 // A surface and its role, the buffers it shows and its place among the saver's pictures.
-// Drawn one of two ways: with sprites (at scale 1, where the compositor offers subsurfaces
-// and viewports), the surface shows a black pixel stretched over it and each walker is a
-// subsurface showing her frame, so that a tick only moves subsurfaces and the compositor
-// composes the picture, as the X server does for the X11 hack; else the picture is drawn here
-// into two wl_shm buffers of device pixels, and only what changed is copied and damaged.
+// Drawn one of two ways: with sprites (at scale 1, where the compositor offers subsurfaces),
+// the surface shows a black buffer and each walker is a subsurface showing her frame, so that a
+// tick only moves subsurfaces and the compositor composes the picture, as the X server does for the
+// X11 hack; else the picture is drawn here into two wl_shm buffers of device pixels, and only what
+// changed is copied and damaged.
 struct Surface {
   App* app = nullptr;
   Output* output = nullptr;  // the output it is made for; none for the window
@@ -182,7 +183,6 @@ struct Surface {
   PictureSize bufferSize;
   std::vector<Rect> damage;  // to announce with the next buffer
   bool attached = false;
-  wp_viewport* viewport = nullptr;  // with sprites: stretches the black pixel over it
   std::vector<SpriteSurface> sprites;
   void DropSprites();
   ~Surface();
@@ -241,11 +241,9 @@ struct App {
   zwlr_layer_shell_v1* layerShell = nullptr;
   std::uint32_t layerShellVersion = 0;
   wl_subcompositor* subcompositor = nullptr;
-  wp_viewporter* viewporter = nullptr;
   // With sprites: the 29 frames at the walkers' size, and one black pixel, shared by all.
   bool sprites = false;
   std::array<wl_buffer*, kFrameCount> frameBuffers{};
-  wl_buffer* blackPixel = nullptr;
   void* spriteMemory = nullptr;
   std::size_t spriteBytes = 0;
   wl_shm_pool* spritePool = nullptr;
@@ -327,8 +325,6 @@ void Surface::DropSprites() {
     wl_surface_destroy(sprite.surface);
   }
   sprites.clear();
-  if (viewport != nullptr) wp_viewport_destroy(viewport);
-  viewport = nullptr;
 }
 
 Surface::~Surface() {
@@ -398,11 +394,11 @@ void Present(Surface& surface, OutputPicture& picture) {
 
 // The frames and the black pixel in one shared-memory pool: made once, never written again.
 void MakeSpriteBuffers(App& app) {
-  if (app.blackPixel != nullptr) return;
+  if (app.spritePool != nullptr) return;
   const FrameSheet& sheet = app.saver->sheet();
   const std::size_t frameBytes =
       static_cast<std::size_t>(sheet.width()) * static_cast<std::size_t>(sheet.height()) * 4;
-  app.spriteBytes = frameBytes * kFrameCount + 4;
+  app.spriteBytes = frameBytes * kFrameCount;
   const int fd = memfd_create("tovarin-wayland-frames", MFD_CLOEXEC);
   if (fd < 0 || ftruncate(fd, static_cast<off_t>(app.spriteBytes)) != 0) {
     const int error = errno;
@@ -423,15 +419,12 @@ void MakeSpriteBuffers(App& app) {
                   sheet.Row(frame, row), static_cast<std::size_t>(sheet.width()) * 4);
     }
   }
-  pixels[frameBytes * kFrameCount / 4] = 0;  // the black pixel
   wl_shm_pool* pool = wl_shm_create_pool(app.shm, fd, static_cast<std::int32_t>(app.spriteBytes));
   for (int frame = 0; frame < kFrameCount; ++frame) {
     app.frameBuffers[frame] = wl_shm_pool_create_buffer(
         pool, static_cast<std::int32_t>(frameBytes * frame), sheet.width(), sheet.height(),
         sheet.width() * 4, WL_SHM_FORMAT_XRGB8888);
   }
-  app.blackPixel = wl_shm_pool_create_buffer(
-      pool, static_cast<std::int32_t>(frameBytes * kFrameCount), 1, 1, 4, WL_SHM_FORMAT_XRGB8888);
   app.spritePool = pool;
   close(fd);
 }
@@ -451,8 +444,6 @@ void FreeSpriteBuffers(App& app) {
     if (buffer != nullptr) wl_buffer_destroy(buffer);
     buffer = nullptr;
   }
-  if (app.blackPixel != nullptr) wl_buffer_destroy(app.blackPixel);
-  app.blackPixel = nullptr;
   if (app.spriteMemory != nullptr) munmap(app.spriteMemory, app.spriteBytes);
   app.spriteMemory = nullptr;
 }
@@ -460,12 +451,13 @@ void FreeSpriteBuffers(App& app) {
 // Sets a surface up for sprites: black all over, a hidden subsurface for each of the 16 slots.
 void ShowSprites(App& app, Surface& surface) {
   surface.DropSprites();
+  // A new buffer is black (a new memfd reads as zeros) and is never written: an identity
+  // copy, which a compositor draws fastest.
   for (Buffer& buffer : surface.buffers) FreeBuffer(buffer);
-  surface.attached = false;
-  surface.viewport = wp_viewporter_get_viewport(app.viewporter, surface.surface);
-  wp_viewport_set_destination(surface.viewport, surface.width, surface.height);
+  MakeBuffer(app, surface.buffers[0], surface.bufferSize);
+  surface.buffers[0].stale.clear();
   wl_surface_set_buffer_scale(surface.surface, 1);
-  wl_surface_attach(surface.surface, app.blackPixel, 0, 0);
+  wl_surface_attach(surface.surface, surface.buffers[0].buffer, 0, 0);
   wl_surface_damage(surface.surface, 0, 0, surface.width, surface.height);
   for (std::uint32_t slot = 0; slot < kWalkerSlots; ++slot) {
     SpriteSurface sprite;
@@ -794,8 +786,6 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
   } else if (kind == wl_subcompositor_interface.name) {
     app.subcompositor =
         Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
-  } else if (kind == wp_viewporter_interface.name) {
-    app.viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
   } else if (kind == wl_output_interface.name) {
     auto output = std::make_unique<Output>();
     output->app = &app;
@@ -906,7 +896,6 @@ void Reshape(App& app) {
   }
   // Sprites where the compositor can show them at device pixels: every surface at scale 1.
   const bool sprites = !app.options->noSprites && app.subcompositor != nullptr &&
-                       app.viewporter != nullptr &&
                        app.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION &&
                        std::all_of(surfaces.begin(), surfaces.end(),
                                    [](const Surface* surface) { return ScaleOf(*surface) == 1; });
@@ -931,13 +920,13 @@ void Reshape(App& app) {
     surface.scale = ScaleOf(surface);
     surface.damage.clear();
     if (sprites) {
-      ShowSprites(app, surface);
       surface.bufferSize = sizes[i];
+      ShowSprites(app, surface);
       continue;
     }
     surface.DropSprites();
     wl_surface_set_buffer_scale(surface.surface, surface.scale);
-    if (surface.bufferSize != sizes[i] || surface.buffers[0].buffer == nullptr) {
+    if (surface.bufferSize != sizes[i] || surface.buffers[1].buffer == nullptr) {
       surface.bufferSize = sizes[i];
       for (Buffer& buffer : surface.buffers) MakeBuffer(app, buffer, sizes[i]);
     } else {
@@ -1112,12 +1101,17 @@ int Run(WaylandOptions& options) {
       }
       wantWrite = true;
     }
-    pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
-                     {signalPipe[0], POLLIN, 0}};
+    // While it ticks, what the compositor sends is read at each tick and at least every
+    // kReadEveryNs, not as it comes: its answers to every tick (the buffers it lets go) would
+    // wake the process a second time a tick. Input still ends it within that time.
+    const bool batch = app.ticking && !options.noThrottle;
+    const short wanted = static_cast<short>((batch ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0));
+    pollfd fds[2] = {{fd, wanted, 0}, {signalPipe[0], POLLIN, 0}};
     timespec wait{};
     timespec* timeout = nullptr;
     if (app.ticking) {
-      const std::int64_t left = std::max<std::int64_t>(0, deadline - MonotonicNs());
+      std::int64_t left = std::max<std::int64_t>(0, deadline - MonotonicNs());
+      if (batch) left = std::min(left, kReadEveryNs);
       wait.tv_sec = static_cast<time_t>(left / 1000000000);
       wait.tv_nsec = static_cast<long>(left % 1000000000);
       timeout = &wait;
@@ -1128,7 +1122,7 @@ int Run(WaylandOptions& options) {
       app.status = 1;
       break;
     }
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    if (batch || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       if (wl_display_read_events(display) < 0) {
         lost();
         break;
@@ -1154,7 +1148,6 @@ int Run(WaylandOptions& options) {
     }
   }
   FreeSpriteBuffers(app);
-  if (app.viewporter != nullptr) wp_viewporter_destroy(app.viewporter);
   if (app.subcompositor != nullptr) wl_subcompositor_destroy(app.subcompositor);
   if (app.wmBase != nullptr) xdg_wm_base_destroy(app.wmBase);
   if (app.shm != nullptr) wl_shm_destroy(app.shm);
