@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/version.h"
 #include "win32/access_keys.h"
 #include "win32/dialog_language.h"
 #include "win32/help.h"
@@ -205,7 +206,25 @@ void PickSkirtColor(HWND hDlg) {
   }
 }
 
+namespace {
+
+// The about box's text: the version and the licence's holder, right of the icon and above OK.
+// The template holds only those two, so the text is laid in when the box opens, in its font.
+void ShowAboutText(HWND hDlg) {
+  static constexpr wchar_t kText[] =
+      L"Tovarin " TOVARIN_VERSION L"\n" TOVARIN_COPYRIGHT L"\nMIT License";
+  RECT area{40, 6, 152, 56};  // dialog units
+  MapDialogRect(hDlg, &area);
+  HWND text = CreateWindowExW(0, L"STATIC", kText, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                              area.left, area.top, area.right - area.left, area.bottom - area.top,
+                              hDlg, nullptr, nullptr, nullptr);
+  if (text != nullptr) SendMessageW(text, WM_SETFONT, SendMessageW(hDlg, WM_GETFONT, 0, 0), FALSE);
+}
+
+}  // namespace
+
 INT_PTR CALLBACK AboutDialog(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) ShowAboutText(hDlg);
   if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
     EndDialog(hDlg, 1);
     return 1;

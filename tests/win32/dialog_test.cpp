@@ -25,6 +25,7 @@
 
 #include "core/settings.h"
 #include "core/sprite_assets.h"
+#include "core/version.h"
 #include "tests/win32/gdi_count.h"
 #include "win32/access_keys.h"
 #include "win32/dialog_language.h"
@@ -1821,6 +1822,32 @@ TEST_F(DialogTest, AboutBoxClosesOnlyThroughOk) {
                              }});
   EXPECT_TRUE(openAfterAttempts);
   EXPECT_EQ(result, 1);
+}
+
+// Beside the icon and above OK, the about box names the version and the licence's holder.
+TEST_F(DialogTest, AboutBoxShowsTheVersionAndCopyright) {
+  std::wstring text;
+  RECT textRect{}, okRect{}, iconRect{}, client{};
+  RunModal(TOVARIN_IDD_ABOUT, AboutDialog, {[&] {
+             for (HWND child = GetWindow(openDialog, GW_CHILD); child != nullptr;
+                  child = GetWindow(child, GW_HWNDNEXT)) {
+               const bool icon = (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+               if (IsClassW(child, L"Static") && icon) GetWindowRect(child, &iconRect);
+               if (IsClassW(child, L"Static") && !icon) {
+                 text = WindowTextOf(child);
+                 GetWindowRect(child, &textRect);
+               }
+             }
+             GetWindowRect(GetDlgItem(openDialog, IDOK), &okRect);
+             GetClientRect(openDialog, &client);
+             MapWindowPoints(openDialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
+             PostKey(GetDlgItem(openDialog, IDOK), VK_RETURN);
+           }});
+  EXPECT_NE(text.find(L"Tovarin " TOVARIN_VERSION), std::wstring::npos) << text.c_str();
+  EXPECT_NE(text.find(L"Copyright (c) 2026 The Tovarin developers"), std::wstring::npos);
+  EXPECT_LE(textRect.bottom, okRect.top);
+  EXPECT_GE(textRect.left, iconRect.right);
+  EXPECT_LE(textRect.right, client.right);
 }
 
 TEST_F(DialogTest, AboutButtonShowsTheAboutBoxOverTheDialog) {
