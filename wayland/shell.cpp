@@ -32,6 +32,7 @@
 #include "core/memory_store.h"
 #include "core/saver_animation.h"
 #include "core/schedule.h"
+#include "core/version.h"
 #include "posix/file_store.h"
 #include "posix/options.h"
 #include "wayland/options.h"
