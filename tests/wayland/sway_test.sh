@@ -79,8 +79,17 @@ in_session() {
   "${session[@]}" "$@"
 }
 
+# first_socket [EXCEPT]: the name of the first Wayland socket in the runtime folder.
+first_socket() {
+  local socket
+  for socket in "$home"/run/wayland-*; do
+    [ -S "$socket" ] && [ "${socket##*/}" != "${1:-}" ] && { echo "${socket##*/}"; return 0; }
+  done
+  return 1
+}
+
 have_sockets() {
-  display_name=$(cd "$home/run" && ls wayland-* 2>/dev/null | grep -v '\.lock$' | head -1)
+  display_name=$(first_socket)
   SWAYSOCK=$(ls "$home"/run/sway-ipc.*.sock 2>/dev/null | head -1)
   [ -n "$display_name" ] && [ -n "$SWAYSOCK" ]
 }
@@ -98,7 +107,7 @@ for_window [app_id="wlroots"] floating enable
 output HEADLESS-1 mode $1x$2 position 0 0$background
 CONFIG
   [ "${#as_user[@]}" -gt 0 ] && chown "$user:" "$home/sway.config"
-  display_name= SWAYSOCK=
+  display_name='' SWAYSOCK=
   set_session WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
   "${session[@]}" sway -c "$home/sway.config" >"$work/sway.log" 2>&1 &
   sway_pid=$!
@@ -368,7 +377,7 @@ CONFIG
   pids+=($!)
   outer_display=$display_name
   inner_up() {
-    display_name=$(cd "$home/run" && ls wayland-* | grep -v '\.lock$' | grep -vx "$outer_display" | head -1)
+    display_name=$(first_socket "$outer_display")
     [ -n "$display_name" ] && [ -S "$home/run/inner.sock" ]
   }
   wait_for 30 inner_up || { cat "$work/inner.log"; fail "the nested sway did not start"; exit 1; }
