@@ -157,6 +157,10 @@ struct Buffer {
 struct SpriteSurface {
   wl_surface* surface = nullptr;
   wl_subsurface* subsurface = nullptr;
+  // What it shows: the frame's rows from firstRow (none: nothing), with their top-left
+  // corner at x, y of the output's surface.
+  std::int32_t frame = -1, firstRow = 0, rows = 0;
+  std::int32_t x = 0, y = 0;
 };
 
 // A surface and its role, the buffers it shows and its place among the saver's pictures.
@@ -480,10 +484,24 @@ void PresentSprites(App& app, Surface& surface, const std::vector<SpritePlace>& 
   const FrameSheet& sheet = app.saver->sheet();
   for (const SpritePlace& place : moved) {
     SpriteSurface& sprite = surface.sprites[place.slot];
+    // A move alone is the subsurface's position, which the output's commit applies; a new
+    // frame or a new cut is a new buffer.
+    const std::int32_t top = place.y + place.firstRow;
+    if (place.rows != 0 && (sprite.rows == 0 || place.x != sprite.x || top != sprite.y)) {
+      wl_subsurface_set_position(sprite.subsurface, place.x, top);
+      sprite.x = place.x;
+      sprite.y = top;
+    }
+    if (place.rows == sprite.rows &&
+        (place.rows == 0 || (place.frame == sprite.frame && place.firstRow == sprite.firstRow))) {
+      continue;
+    }
+    sprite.frame = place.frame;
+    sprite.firstRow = place.firstRow;
+    sprite.rows = place.rows;
     if (place.rows == 0) {
       wl_surface_attach(sprite.surface, nullptr, 0, 0);
     } else {
-      wl_subsurface_set_position(sprite.subsurface, place.x, place.y + place.firstRow);
       wl_buffer* buffer = app.frameBuffers[place.frame];
       if (place.rows != sheet.height()) {
         // Only the rows inside the output: a buffer over those rows of the frame's memory.
