@@ -313,7 +313,7 @@ window)
   }
   # A key closes it; so does the compositor.
   if command -v wtype >/dev/null; then
-    in_session wtype -s 500 x || fail "wtype"
+    in_session wtype -s 800 x -s 800 x || fail "wtype"
     ended "$saver_pid" 0 "window, a key"
   else
     echo "wtype not installed: the key is not tried"
@@ -345,14 +345,14 @@ layers)
     if [ "$mode" = background ]; then
       # A window over the wallpaper hides it; the wallpaper goes on under it, and input
       # does not end it.
-      in_session "$probe" pointer wait 300 move 40 40 button wheel wait 200 || fail "probe pointer"
-      command -v wtype >/dev/null && in_session wtype -s 500 x
+      in_session "$probe" pointer wait 800 move 40 40 button wheel wait 300 || fail "probe pointer"
+      command -v wtype >/dev/null && in_session wtype -s 800 x
       sleep 0.5
       running "$saver_pid" || fail "background: ended on input"
       stop_saver background
     else
       command -v wtype >/dev/null || { echo "wtype not installed"; stop_saver overlay; continue; }
-      in_session wtype -s 500 x || fail "wtype"
+      in_session wtype -s 800 x -s 800 x || fail "wtype"
       ended "$saver_pid" 0 "overlay, a key"
     fi
   done
@@ -426,21 +426,25 @@ CONFIG
 input)
   start_sway 1024 768
   # Full screen ends on a key, a button, the wheel and a real move; a nudge of the pointer
-  # by a few pixels does not end it.
+  # by a few pixels does not end it. Each input that should end it comes twice, a moment
+  # apart, and the first comes 0.8 s after its virtual device: the saver has to have taken
+  # the device the compositor announces before its input reaches it.
   for how in key button wheel move; do
     start_saver run --speed 0 --count 2 --ticks 1
     wait_status run 1
     case $how in
     key)
       command -v wtype >/dev/null || { echo "wtype not installed"; stop_saver key; continue; }
-      in_session wtype -s 500 x || fail "wtype"
+      in_session wtype -s 800 x -s 800 x || fail "wtype"
       ;;
-    button | wheel) in_session "$probe" pointer wait 300 move 1 0 wait 300 "$how" || fail "probe $how" ;;
+    button | wheel)
+      in_session "$probe" pointer wait 800 move 1 0 wait 300 "$how" wait 500 "$how" || fail "probe $how"
+      ;;
     move)
-      in_session "$probe" pointer wait 300 move 1 0 wait 200 move 2 2 wait 200 move -2 -3 wait 500 ||
+      in_session "$probe" pointer wait 800 move 1 0 wait 200 move 2 2 wait 200 move -2 -3 wait 500 ||
         fail "probe nudge"
       running "$saver_pid" || fail "ended on a nudge of 4 pixels"
-      in_session "$probe" pointer wait 300 move 0 1 wait 200 move 6 0 || fail "probe move"
+      in_session "$probe" pointer wait 800 move 0 1 wait 200 move 6 0 wait 500 move 6 0 || fail "probe move"
       ;;
     esac
     ended "$saver_pid" 0 "full screen, $how"
@@ -462,7 +466,7 @@ idle)
     idle_saver=$(pgrep -u "${user:-$(id -un)}" -f "^$saver " | head -1)
     [ -n "$idle_saver" ] || fail "no saver process"
     # Input ends it.
-    in_session "$probe" pointer wait 300 move 0 1 wait 200 move 20 20 || fail "probe move"
+    in_session "$probe" pointer wait 800 move 0 1 wait 200 move 20 20 wait 500 move 20 20 || fail "probe move"
     wait_for 10 eval '! pgrep -u "${user:-$(id -un)}" -f "^$saver " >/dev/null' ||
       fail "the saver swayidle started goes on after input"
   fi
