@@ -8,8 +8,8 @@ bash scripts/install-deps.sh run
 cmake --preset release -DTOVARIN_BUILD_TESTS=OFF >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
-if [ -n "${DISPLAY:-}" ] && [ -x build/release/tovarin ]; then
-  exec build/release/tovarin -window "$@"
+if [ -n "${DISPLAY:-}" ] && [ -x build/release/x11/tovarin ]; then
+  exec build/release/x11/tovarin -window "$@"
 fi
 picture=build/release/tovarin-demo.png
 build/release/tools/tovarin-render --width 1280 --height 720 --seed "$(( $(date +%s) & 0xFFFF ))" \
