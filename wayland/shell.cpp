@@ -35,6 +35,7 @@
 #include "core/version.h"
 #include "posix/file_store.h"
 #include "posix/options.h"
+#include "posix/stop_signals.h"
 #include "wayland/options.h"
 #include "wayland/saver.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -47,74 +48,6 @@ constexpr std::int32_t kDefaultWindowWidth = 1024;
 constexpr std::int32_t kDefaultWindowHeight = 768;
 constexpr const char* kProgram = "tovarin-wayland";
 constexpr std::int64_t kReadEveryNs = 150'000'000;
-
-// Stop signals, as the X11 hack takes them. Until the main loop runs a stop signal ends the
-// process at once by its default action, so that no blocking call of the start-up can make it
-// deaf; from then on the handler only writes to a pipe that the loop polls, and the process
-// dies of the first signal after its clean-up. A clean-up that hangs on a compositor that has
-// stopped answering is cut short after kStopGraceSeconds by an alarm that dies of the signal.
-constexpr unsigned kStopGraceSeconds = 2;
-int signalPipe[2] = {-1, -1};
-volatile sig_atomic_t loopRunning = 0;
-volatile sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int signal) {
-  if (loopRunning == 0) {
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-    return;
-  }
-  const int saved = errno;
-  if (stopSignal == 0) {
-    stopSignal = signal;
-    alarm(kStopGraceSeconds);
-  }
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t wrote = write(signalPipe[1], &byte, 1);
-  errno = saved;
-}
-
-void OnStopGraceOver(int) {
-  std::signal(stopSignal, SIG_DFL);
-  raise(stopSignal);
-}
-
-bool InstallStopSignals() {
-  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGINT);
-  action.sa_flags = SA_RESTART;
-  struct sigaction grace {};
-  grace.sa_handler = OnStopGraceOver;
-  sigemptyset(&grace.sa_mask);
-  grace.sa_flags = SA_RESTART;
-  // A write to a compositor that has gone must fail with EPIPE and be reported, not end the
-  // process by SIGPIPE.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0 &&
-         sigaction(SIGALRM, &grace, nullptr) == 0 && sigaction(SIGPIPE, &ignore, nullptr) == 0;
-}
-
-void DieOfStopSignal() {
-  const int signal = stopSignal;
-  if (signal == 0) return;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-}
 
 std::int64_t MonotonicNs() {
   timespec now;
@@ -1058,7 +991,7 @@ int Run(WaylandOptions& options) {
     }
   }
 
-  loopRunning = 1;
+  TakeStopSignalsInLoop();
   const int fd = wl_display_get_fd(display);
   const auto lost = [&] {
     std::fprintf(stderr, "%s: %s\n", kProgram, ConnectionError(display).c_str());
@@ -1125,7 +1058,7 @@ int Run(WaylandOptions& options) {
     // wake the process a second time a tick. Input still ends it within that time.
     const bool batch = app.ticking && !options.noThrottle;
     const short wanted = static_cast<short>((batch ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0));
-    pollfd fds[2] = {{fd, wanted, 0}, {signalPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{fd, wanted, 0}, {StopSignalFd(), POLLIN, 0}};
     timespec wait{};
     timespec* timeout = nullptr;
     if (app.ticking) {

@@ -27,6 +27,7 @@
 
 #include "core/version.h"
 #include "posix/options.h"
+#include "posix/stop_signals.h"
 #include "x11/hack.h"
 #include "x11/x_error_trap.h"
 
@@ -35,82 +36,6 @@ namespace {
 
 constexpr std::int32_t kDefaultWindowWidth = 1024;
 constexpr std::int32_t kDefaultWindowHeight = 768;
-
-// Stop signals. Until the loop runs, a stop signal ends the process at once by its default
-// action, so that no blocking call of the start-up (a slow settings file, a server that does
-// not answer) can make it deaf; from then on the handler only writes the signal to a pipe
-// that the loop polls, and the process dies of the first signal after its clean-up. A
-// clean-up takes milliseconds; one that waits on a server that has stopped answering is cut
-// short after kStopGraceSeconds by an alarm that dies of the same signal (the shared memory
-// was marked for removal when it was made, so nothing is left behind). Only the main thread
-// sets loopRunning, and only the handler sets signal.
-constexpr unsigned kStopGraceSeconds = 2;
-struct StopSignals {
-  int pipe[2] = {-1, -1};
-  volatile sig_atomic_t loopRunning = 0;
-  volatile sig_atomic_t signal = 0;
-};
-StopSignals stops;
-
-void OnStopSignal(int signal) {
-  if (stops.loopRunning == 0) {
-    // The signal stays blocked until this handler returns, and is then taken by default.
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-    return;
-  }
-  const int saved = errno;
-  if (stops.signal == 0) {
-    stops.signal = signal;
-    alarm(kStopGraceSeconds);
-  }
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t wrote = write(stops.pipe[1], &byte, 1);
-  errno = saved;
-}
-
-void OnStopGraceOver(int) {
-  std::signal(stops.signal, SIG_DFL);
-  raise(stops.signal);
-}
-
-bool InstallStopSignals() {
-  if (pipe2(stops.pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGINT);
-  action.sa_flags = SA_RESTART;
-  struct sigaction grace {};
-  grace.sa_handler = OnStopGraceOver;
-  sigemptyset(&grace.sa_mask);
-  grace.sa_flags = SA_RESTART;
-  // A write to a server that has gone must fail with EPIPE, so that Xlib reports the lost
-  // connection, rather than end the process by SIGPIPE.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0 &&
-         sigaction(SIGALRM, &grace, nullptr) == 0 && sigaction(SIGPIPE, &ignore, nullptr) == 0;
-}
-
-// Dies of the stop signal that ended the run, as its parent expects of a hack.
-void DieOfStopSignal() {
-  const int signal = stops.signal;
-  if (signal == 0) return;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-}
 
 // A bad value found once the display is open: one line, and status 2, as a bad option.
 struct UsageFailure {
@@ -358,7 +283,7 @@ int Loop(Hack& hack, XErrorTrap& trap, bool own, Atom deleteWindow) {
     }
 
     XFlush(display);
-    pollfd fds[2] = {{serverFd, POLLIN, 0}, {stops.pipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{serverFd, POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
     timespec wait{};
     timespec* timeout = nullptr;
     if (deadline != kNoDeadline) {
@@ -404,7 +329,7 @@ int Run(HackOptions& options) {
   std::unique_ptr<Hack, decltype(&HackFree)> hack(
       HackInit(display, window, attributes, options, trap), HackFree);
   // From here on the loop sees stop signals through the pipe.
-  stops.loopRunning = 1;
+  TakeStopSignalsInLoop();
   const int status = Loop(*hack, trap, own, deleteWindow);
 
   // The window may be gone already (its owner destroys it before stopping the saver), so
