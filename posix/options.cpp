@@ -18,20 +18,6 @@ std::optional<std::string_view> OptionName(std::string_view arg) {
   return arg;
 }
 
-std::uint32_t NumberValue(std::string_view option, std::string_view text, std::uint64_t low,
-                          std::uint64_t high) {
-  const std::optional<std::uint64_t> value = ParseDecimal(text);
-  if (!value) {
-    throw UsageError{"-" + std::string(option) + " needs a number, not '" + ShowArgument(text) +
-                     "'"};
-  }
-  if (*value < low || *value > high) {
-    throw UsageError{"-" + std::string(option) + " must be " + std::to_string(low) + " to " +
-                     std::to_string(high) + ", not " + ShowArgument(text)};
-  }
-  return static_cast<std::uint32_t>(*value);
-}
-
 // An X geometry as X programs take it: WIDTHxHEIGHT, then or alone {+-}X{+-}Y.
 bool ParseGeometry(std::string_view text, HackOptions& options) {
   const std::size_t sign = text.find_first_of("+-");
@@ -144,56 +130,45 @@ std::optional<std::uint64_t> ParseWindowId(std::string_view text) {
   return value;
 }
 
-void SetColorOverride(HackOptions& options, std::uint32_t rgb) {
+void SetColorOverride(CommonOptions& options, std::uint32_t rgb) {
   options.overrides["ColorSkirtR"] = (rgb >> 16) & 0xFF;
   options.overrides["ColorSkirtG"] = (rgb >> 8) & 0xFF;
   options.overrides["ColorSkirtB"] = rgb & 0xFF;
 }
 
-HackOptions ParseHackOptions(const std::vector<std::string_view>& args) {
-  HackOptions options;
+std::uint32_t OptionNumber(std::string_view dash, std::string_view option, std::string_view text,
+                           std::uint64_t low, std::uint64_t high) {
+  const std::optional<std::uint64_t> value = ParseDecimal(text);
+  if (!value) {
+    throw UsageError{std::string(dash) + std::string(option) + " needs a number, not '" +
+                     ShowArgument(text) + "'"};
+  }
+  if (*value < low || *value > high) {
+    throw UsageError{std::string(dash) + std::string(option) + " must be " + std::to_string(low) +
+                     " to " + std::to_string(high) + ", not " + ShowArgument(text)};
+  }
+  return static_cast<std::uint32_t>(*value);
+}
+
+void ParseCommonOptions(const std::vector<std::string_view>& args, std::string_view dash,
+                        CommonOptions& options, const OwnOptions& own) {
+  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const std::optional<std::string_view> name = OptionName(arg);
     if (!name) throw UsageError{"unexpected argument '" + ShowArgument(arg) + "'"};
-    const auto value = [&]() -> std::string_view {
+    const std::function<std::string_view()> value = [&]() -> std::string_view {
       if (i + 1 == args.size()) throw UsageError{ShowArgument(arg) + " needs a value"};
       return args[++i];
     };
 
-    if (*name == "root") {
-      options.mode = HackMode::kRoot;
-    } else if (*name == "window") {
-      options.mode = HackMode::kWindow;
-    } else if (*name == "window-id") {
-      const std::string_view text = value();
-      const std::optional<std::uint64_t> id = ParseWindowId(text);
-      if (!id) throw UsageError{"-window-id needs a window id, not '" + ShowArgument(text) + "'"};
-      options.mode = HackMode::kWindowId;
-      options.windowId = *id;
-      options.windowIdText = text;
-    } else if (*name == "preview") {
-      options.preview = true;
-    } else if (*name == "display") {
-      options.display = value();
-    } else if (*name == "geometry") {
-      const std::string_view text = value();
-      if (!ParseGeometry(text, options)) {
-        throw UsageError{"-geometry needs WIDTHxHEIGHT (each 1 to 32767), +X+Y or both, not '" +
-                         ShowArgument(text) + "'"};
-      }
+    if (own(*name, value)) {
     } else if (*name == "seed") {
-      options.seed = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
+      options.seed = OptionNumber(dash, *name, value(), 0, kMax);
     } else if (*name == "ticks") {
-      options.ticks = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
+      options.ticks = OptionNumber(dash, *name, value(), 0, kMax);
     } else if (*name == "no-throttle") {
       options.noThrottle = true;
-    } else if (*name == "fps") {
-      options.fps = true;
-    } else if (*name == "no-fps") {
-      options.fps = false;
-    } else if (*name == "no-shm") {
-      options.noShm = true;
     } else if (*name == "help" || *name == "h") {
       options.help = true;
     } else if (*name == "version") {
@@ -202,11 +177,11 @@ HackOptions ParseHackOptions(const std::vector<std::string_view>& args) {
       switch (option->kind) {
         case OptionKind::kNumber:
           options.overrides[option->setting] =
-              NumberValue(*name, value(), option->low, option->high);
+              OptionNumber(dash, *name, value(), option->low, option->high);
           break;
         case OptionKind::kColor: {
           const std::string_view text = value();
-          if (text.empty()) throw UsageError{"-color needs a colour"};
+          if (text.empty()) throw UsageError{std::string(dash) + "color needs a colour"};
           options.color = text;
           break;
         }
@@ -214,13 +189,51 @@ HackOptions ParseHackOptions(const std::vector<std::string_view>& args) {
           options.overrides[option->setting] = 1;
           break;
       }
-    } else if (name->starts_with("no-") && FindSettingOption(name->substr(3)) != nullptr &&
-               FindSettingOption(name->substr(3))->kind == OptionKind::kFlag) {
-      options.overrides[FindSettingOption(name->substr(3))->setting] = 0;
+    } else if (const SettingOption* negated =
+                   name->starts_with("no-") ? FindSettingOption(name->substr(3)) : nullptr;
+               negated != nullptr && negated->kind == OptionKind::kFlag) {
+      options.overrides[negated->setting] = 0;
     } else {
       throw UsageError{"unknown option '" + ShowArgument(arg) + "'"};
     }
   }
+}
+
+HackOptions ParseHackOptions(const std::vector<std::string_view>& args) {
+  HackOptions options;
+  ParseCommonOptions(args, "-", options, [&](std::string_view name, const auto& value) {
+    if (name == "root") {
+      options.mode = HackMode::kRoot;
+    } else if (name == "window") {
+      options.mode = HackMode::kWindow;
+    } else if (name == "window-id") {
+      const std::string_view text = value();
+      const std::optional<std::uint64_t> id = ParseWindowId(text);
+      if (!id) throw UsageError{"-window-id needs a window id, not '" + ShowArgument(text) + "'"};
+      options.mode = HackMode::kWindowId;
+      options.windowId = *id;
+      options.windowIdText = text;
+    } else if (name == "preview") {
+      options.preview = true;
+    } else if (name == "display") {
+      options.display = value();
+    } else if (name == "geometry") {
+      const std::string_view text = value();
+      if (!ParseGeometry(text, options)) {
+        throw UsageError{"-geometry needs WIDTHxHEIGHT (each 1 to 32767), +X+Y or both, not '" +
+                         ShowArgument(text) + "'"};
+      }
+    } else if (name == "fps") {
+      options.fps = true;
+    } else if (name == "no-fps") {
+      options.fps = false;
+    } else if (name == "no-shm") {
+      options.noShm = true;
+    } else {
+      return false;
+    }
+    return true;
+  });
   return options;
 }
 

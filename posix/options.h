@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,9 +68,41 @@ inline constexpr std::array<SettingOption, 8> kSettingOptions{{
 // colour as 0xRRGGBB).
 std::uint32_t SettingOptionDefault(const SettingOption& option);
 
+// The options every Linux front end takes: those of kSettingOptions and the run's own.
+struct CommonOptions {
+  std::optional<std::uint32_t> seed;  // the generator state right after seeding
+  std::string color;                  // -color as given, resolved by the caller (an unknown
+                                      // colour is a warning and the default: see kColor)
+  // Setting name -> value, from the options that stand for settings.
+  std::map<std::string, std::uint32_t, std::less<>> overrides;
+  bool help = false;
+  bool version = false;  // -version: print the program's name and version
+  // For tests and measurements:
+  std::optional<std::uint64_t> ticks;  // stop ticking N ticks after each layout and report
+  bool noThrottle = false;             // tick back to back instead of once a period
+};
+
+// The options a front end adds to the common ones: given an option's name without its dashes
+// and a way to take the value that follows (which throws UsageError when there is none),
+// takes what it needs and returns true, or returns false when the option is not its own.
+// Values it rejects are reported by throwing UsageError.
+using OwnOptions =
+    std::function<bool(std::string_view name, const std::function<std::string_view()>& value)>;
+
+// Parses argv[1..] into `options`, a later option overriding an earlier one: -name and --name
+// alike, the front end's own options first. Throws UsageError naming the option or value;
+// `dash` ("-" or "--") is how those messages spell an option's name.
+void ParseCommonOptions(const std::vector<std::string_view>& args, std::string_view dash,
+                        CommonOptions& options, const OwnOptions& own);
+
+// The decimal value of a number option, from `low` to `high`; throws UsageError naming the
+// option as `dash` + `option`.
+std::uint32_t OptionNumber(std::string_view dash, std::string_view option, std::string_view text,
+                           std::uint64_t low, std::uint64_t high);
+
 enum class HackMode { kWindow, kRoot, kWindowId };
 
-struct HackOptions {
+struct HackOptions : CommonOptions {
   HackMode mode = HackMode::kWindow;
   std::uint64_t windowId = 0;  // kWindowId
   std::string windowIdText;    // kWindowId: the id as typed, for messages
@@ -84,18 +117,9 @@ struct HackOptions {
   std::int32_t windowY = 0;
   bool windowXFromRight = false;
   bool windowYFromBottom = false;
-  std::optional<std::uint32_t> seed;  // the generator state right after seeding
-  bool fps = false;                   // -fps: frame rate and CPU load in a corner
-  std::string color;                  // -color as given, resolved by the caller (an unknown
-                                      // colour is a warning and the default: see kColor)
-  // Setting name -> value, from the options that stand for settings.
-  std::map<std::string, std::uint32_t, std::less<>> overrides;
-  bool help = false;
-  bool version = false;  // -version: print the program's name and version
-  // For tests and measurements:
-  std::optional<std::uint64_t> ticks;  // stop ticking N ticks after each layout and report
-  bool noThrottle = false;             // tick back to back instead of once a period
-  bool noShm = false;                  // draw with plain XPutImage even where XShm is offered
+  bool fps = false;    // -fps: frame rate and CPU load in a corner
+  bool noShm = false;  // for tests and measurements: draw with plain XPutImage even where
+                       // XShm is offered
 };
 
 // Parses argv[1..]; throws UsageError naming the option or value. A later option overrides an
@@ -110,7 +134,7 @@ std::optional<std::uint32_t> ParseHexColor(std::string_view text);
 std::optional<std::uint64_t> ParseWindowId(std::string_view text);
 
 // Adds the uniform colour 0xRRGGBB to the overrides as its three stored components.
-void SetColorOverride(HackOptions& options, std::uint32_t rgb);
+void SetColorOverride(CommonOptions& options, std::uint32_t rgb);
 
 // The usage text, under 80 columns: each option starts a line, its text at one column and
 // wrapped there; every option that stands for a setting ends its text with its range and

@@ -12,35 +12,6 @@
 namespace tovarin {
 namespace {
 
-// "-name" or "--name" as "name"; nothing for text that is not an option.
-std::optional<std::string_view> OptionName(std::string_view arg) {
-  if (arg.size() < 2 || arg[0] != '-') return std::nullopt;
-  arg.remove_prefix(arg[1] == '-' ? 2 : 1);
-  if (arg.empty() || arg[0] == '-') return std::nullopt;
-  return arg;
-}
-
-std::uint32_t NumberValue(std::string_view option, std::string_view text, std::uint64_t low,
-                          std::uint64_t high) {
-  const std::optional<std::uint64_t> value = ParseDecimal(text);
-  if (!value) {
-    throw UsageError{"--" + std::string(option) + " needs a number, not '" + ShowArgument(text) +
-                     "'"};
-  }
-  if (*value < low || *value > high) {
-    throw UsageError{"--" + std::string(option) + " must be " + std::to_string(low) + " to " +
-                     std::to_string(high) + ", not " + ShowArgument(text)};
-  }
-  return static_cast<std::uint32_t>(*value);
-}
-
-const SettingOption* FindSettingOption(std::string_view name) {
-  for (const SettingOption& option : kSettingOptions) {
-    if (name == option.name) return &option;
-  }
-  return nullptr;
-}
-
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -72,59 +43,22 @@ std::string Wrapped(std::string_view words, std::string_view indent) {
 
 WaylandOptions ParseWaylandOptions(const std::vector<std::string_view>& args) {
   WaylandOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const std::optional<std::string_view> name = OptionName(arg);
-    if (!name) throw UsageError{"unexpected argument '" + ShowArgument(arg) + "'"};
-    const auto value = [&]() -> std::string_view {
-      if (i + 1 == args.size()) throw UsageError{ShowArgument(arg) + " needs a value"};
-      return args[++i];
-    };
-
-    if (*name == "full-screen") {
+  ParseCommonOptions(args, "--", options, [&](std::string_view name, const auto&) {
+    if (name == "full-screen") {
       options.mode = WaylandMode::kFullScreen;
-    } else if (*name == "window") {
+    } else if (name == "window") {
       options.mode = WaylandMode::kWindow;
-    } else if (*name == "background") {
+    } else if (name == "background") {
       options.mode = WaylandMode::kBackground;
-    } else if (*name == "overlay") {
+    } else if (name == "overlay") {
       options.mode = WaylandMode::kOverlay;
-    } else if (*name == "seed") {
-      options.seed = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
-    } else if (*name == "ticks") {
-      options.ticks = NumberValue(*name, value(), 0, std::numeric_limits<std::uint32_t>::max());
-    } else if (*name == "no-throttle") {
-      options.noThrottle = true;
-    } else if (*name == "no-sprites") {
+    } else if (name == "no-sprites") {
       options.noSprites = true;
-    } else if (*name == "help" || *name == "h") {
-      options.help = true;
-    } else if (*name == "version") {
-      options.version = true;
-    } else if (const SettingOption* option = FindSettingOption(*name)) {
-      switch (option->kind) {
-        case OptionKind::kNumber:
-          options.overrides[option->setting] =
-              NumberValue(*name, value(), option->low, option->high);
-          break;
-        case OptionKind::kColor: {
-          const std::string_view text = value();
-          if (text.empty()) throw UsageError{"--color needs a colour"};
-          options.color = text;
-          break;
-        }
-        case OptionKind::kFlag:
-          options.overrides[option->setting] = 1;
-          break;
-      }
-    } else if (const SettingOption* negated =
-                   name->starts_with("no-") ? FindSettingOption(name->substr(3)) : nullptr;
-               negated != nullptr && negated->kind == OptionKind::kFlag) {
-      options.overrides[negated->setting] = 0;
     } else {
-      throw UsageError{"unknown option '" + ShowArgument(arg) + "'"};
+      return false;
     }
-  }
+    return true;
+  });
   return options;
 }
 

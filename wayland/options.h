@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "posix/options.h"
 
 namespace tovarin {
 
@@ -19,18 +20,10 @@ enum class WaylandMode {
   kOverlay,     // a layer-shell overlay above all windows on every output; ends on input
 };
 
-struct WaylandOptions {
+struct WaylandOptions : CommonOptions {
   WaylandMode mode = WaylandMode::kFullScreen;
-  std::optional<std::uint32_t> seed;  // the generator state right after seeding
-  std::string color;                  // -color as given, resolved by ResolveColor
-  // Setting name -> value, from the options that stand for settings.
-  std::map<std::string, std::uint32_t, std::less<>> overrides;
-  bool help = false;
-  bool version = false;
-  // For tests and measurements:
-  std::optional<std::uint64_t> ticks;  // stop ticking N ticks after each layout and report
-  bool noThrottle = false;             // tick back to back instead of once a period
-  bool noSprites = false;              // draw every picture here, also where sprites would do
+  bool noSprites = false;  // for tests and measurements: draw every picture here, also where
+                           // sprites would do
 };
 
 // Parses argv[1..]; throws UsageError (one line naming the option or value). A later option
