@@ -1,6 +1,7 @@
 #include "core/software_canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/builtin_resources.h"
 
@@ -48,14 +49,13 @@ void SoftwareCanvas::EraseStrip(const Rect& strip) {
 
 void SoftwareCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y,
                                std::int32_t width, std::int32_t height) {
-  const FrameReader source(frames_.FrameTable[frame], width, height);
-  const std::array<std::uint32_t, kColorTableSize> colors = SharedColorsRgb(frames_);
   const Rect area = Clip({x, y, x + width, y + height});
+  if (area.left >= area.right || area.top >= area.bottom) return;
+  const std::uint32_t* image = frames_.Frame(frame, width, height);
+  const auto count = static_cast<std::size_t>(area.right - area.left);
   for (std::int32_t dy = area.top; dy < area.bottom; ++dy) {
-    const std::uint8_t* row = source.Row(dy - y);
-    for (std::int32_t dx = area.left; dx < area.right; ++dx) {
-      pixels_[Index(dx, dy)] = colors[source.IndexAt(row, dx - x)];
-    }
+    const std::uint32_t* row = image + static_cast<std::size_t>(dy - y) * width + (area.left - x);
+    std::memcpy(pixels_.data() + Index(area.left, dy), row, count * sizeof *row);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/frame_images.h"
 #include "core/saver_animation.h"
 
 namespace tovarin {
@@ -47,7 +48,7 @@ class SoftwareCanvas : public Canvas {
 
   std::int32_t width_;
   std::int32_t height_;
-  const FrameSet& frames_;
+  FrameImages frames_;  // decoded once at the drawn size
   const PreviewIconImages& icons_;
   std::vector<std::uint32_t> pixels_;
   Rect clip_;  // the whole field, or the monitor being drawn on, cut to the field

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/frame_images.h"
+
 namespace tovarin {
 namespace {
 
@@ -152,20 +154,19 @@ X11Canvas::X11Canvas(Display* display, XErrorTrap& trap, Window window,
     : display_(display), window_(window) {
   X11PixelFormat format(display, attributes.visual, attributes.colormap);
 
-  // The frames at `scale` through the shared colour table, in the window's pixels.
-  const std::array<std::uint32_t, kColorTableSize> shared = SharedColorsRgb(frames);
-  std::array<unsigned long, kColorTableSize> colors;
-  for (int i = 0; i < kColorTableSize; ++i) colors[i] = format.Pixel(shared[i]);
+  // The frames at `scale` through the shared colour table, in the window's pixels. The
+  // table's colours are turned into pixels first, in its order, so that a colormap gets its
+  // cells as it always has.
+  for (const std::uint32_t rgb : SharedColorsRgb(frames)) format.Pixel(rgb);
   const SpriteFrame& first = frames.FrameTable[0];
   const std::int32_t width = first.width * scale, height = first.height * scale;
   frames_ = std::make_unique<X11ImageSheet>(display, trap, attributes.visual, attributes.depth,
                                             width, height, kFrameCount, allowShm);
+  FrameImages decoded(frames);
   for (int f = 0; f < kFrameCount; ++f) {
-    const FrameReader source(frames.FrameTable[f], width, height);
+    const std::uint32_t* rgb = decoded.Frame(f, width, height);
     for (std::int32_t y = 0; y < height; ++y) {
-      const std::uint8_t* row = source.Row(y);
-      for (std::int32_t x = 0; x < width; ++x)
-        frames_->Set(f, x, y, colors[source.IndexAt(row, x)]);
+      for (std::int32_t x = 0; x < width; ++x) frames_->Set(f, x, y, format.Pixel(*rgb++));
     }
   }
 

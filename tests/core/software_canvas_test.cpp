@@ -69,6 +69,24 @@ TEST_F(TinyFrames, DoublesEachPixelWhenStretchedTwice) {
   EXPECT_EQ(canvas.At(7, 3), Color(8));
 }
 
+// The frames are decoded once per drawn size and colour table: another size, or a colour
+// written into the shared table (as the recolouring does), must show at the next draw.
+TEST_F(TinyFrames, AnotherSizeOrRecolouredTableShowsAtTheNextDraw) {
+  SoftwareCanvas canvas(8, 6, frames, icons);
+  canvas.DrawFrame(1, 0, 0, 4, 2);
+  canvas.DrawFrame(1, 0, 2, 8, 2);  // the same frame twice as wide: columns doubled
+  EXPECT_EQ(canvas.At(3, 0), Color(4));
+  EXPECT_EQ(canvas.At(3, 2), Color(2));
+  EXPECT_EQ(canvas.At(2, 3), Color(6));
+  frames.SharedBitmapInfo[40 + 4 * 1] = 0x11;  // entry 1 becomes 0x00FF11
+  frames.SharedBitmapInfo[40 + 4 * 1 + 1] = 0xFF;
+  frames.SharedBitmapInfo[40 + 4 * 1 + 2] = 0x00;
+  canvas.DrawFrame(1, 0, 4, 8, 2);  // the same frame at the same size
+  EXPECT_EQ(canvas.At(0, 4), 0x00FF11u);
+  EXPECT_EQ(canvas.At(2, 4), Color(2));
+  EXPECT_EQ(canvas.At(0, 2), Color(1)) << "drawn before the change";
+}
+
 TEST_F(TinyFrames, PreviewSquareIsBlackUnderTheIconsTransparentPartsAndScaled) {
   IconImage icon;
   icon.size = 32;
