@@ -20,7 +20,9 @@ class FrameImages {
   explicit FrameImages(const FrameSet& frames) : frames_(frames) {}
 
   // Frame `frame` (0 to kFrameCount - 1) drawn `width` by `height` pixels, both above 0:
-  // width * height pixels, row after row. Valid until the next call.
+  // width * height pixels, row after row. The frames of one size lie one after another in
+  // frame order (frame f at Frame(0, ...) + f * width * height), and stay where they are until
+  // a call with another size or colour table.
   const std::uint32_t* Frame(std::int32_t frame, std::int32_t width, std::int32_t height);
 
  private:

@@ -105,31 +105,10 @@ class DrawnFrames : public Canvas {
 }  // namespace
 
 FrameSheet::FrameSheet(const FrameSet& frames, std::int32_t width, std::int32_t height)
-    : width_(width),
-      height_(height),
-      pixels_(static_cast<std::size_t>(kFrameCount) * static_cast<std::size_t>(width) *
-              static_cast<std::size_t>(height)) {
-  std::array<std::uint32_t, kColorTableSize> colors;
-  for (int i = 0; i < kColorTableSize; ++i) {
-    const Rgb rgb = SharedColor(frames, i);
-    colors[i] = (std::uint32_t{rgb.red} << 16) | (std::uint32_t{rgb.green} << 8) | rgb.blue;
-  }
-  // Stored rows bottom first, two 4-bit pixels a byte, high nibble left, each stretched to
-  // width by height by whole-pixel picking, as the software canvas does.
-  for (int frame = 0; frame < kFrameCount; ++frame) {
-    const SpriteFrame& source = frames.FrameTable[frame];
-    const std::int32_t stride = ((source.width * 4 + 31) / 32) * 4;
-    for (std::int32_t y = 0; y < height; ++y) {
-      const std::int32_t sourceRow = y * source.height / height;
-      const std::uint8_t* row = source.pixels + (source.height - 1 - sourceRow) * stride;
-      std::uint32_t* out = const_cast<std::uint32_t*>(Row(frame, y));
-      for (std::int32_t x = 0; x < width; ++x) {
-        const std::int32_t sourceCol = x * source.width / width;
-        const std::uint8_t byte = row[sourceCol / 2];
-        out[x] = colors[(sourceCol % 2 == 0) ? byte >> 4 : byte & 0x0F];
-      }
-    }
-  }
+    : width_(width), height_(height), images_(frames) {
+  // The sprites' pool takes every frame at once, and the drawn path may ask for any.
+  for (int frame = kFrameCount - 1; frame >= 0; --frame)
+    first_ = images_.Frame(frame, width, height);
 }
 
 void AddDamage(std::vector<Rect>& damage, const Rect& rect) {

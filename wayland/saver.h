@@ -20,6 +20,7 @@
 #include <span>
 #include <vector>
 
+#include "core/frame_images.h"
 #include "core/saver_animation.h"
 #include "core/software_canvas.h"
 
@@ -41,22 +42,25 @@ struct OutputPicture {
 };
 
 // The 29 frames at the walkers' drawn size, through the recoloured shared colour table, as
-// 0x00RRGGBB rows: the same pixels as SoftwareCanvas::DrawFrame draws, computed once.
+// 0x00RRGGBB rows: the core's FrameImages, all decoded when the sheet is made.
 class FrameSheet {
  public:
   FrameSheet(const FrameSet& frames, std::int32_t width, std::int32_t height);
+  FrameSheet(const FrameSheet&) = delete;
+  FrameSheet& operator=(const FrameSheet&) = delete;
   std::int32_t width() const { return width_; }
   std::int32_t height() const { return height_; }
   const std::uint32_t* Row(std::int32_t frame, std::int32_t row) const {
-    return pixels_.data() + (static_cast<std::size_t>(frame) * static_cast<std::size_t>(height_) +
-                             static_cast<std::size_t>(row)) *
-                                static_cast<std::size_t>(width_);
+    return first_ + (static_cast<std::size_t>(frame) * static_cast<std::size_t>(height_) +
+                     static_cast<std::size_t>(row)) *
+                        static_cast<std::size_t>(width_);
   }
 
  private:
   std::int32_t width_;
   std::int32_t height_;
-  std::vector<std::uint32_t> pixels_;
+  FrameImages images_;
+  const std::uint32_t* first_ = nullptr;  // frame 0 of images_, the others after it
 };
 
 // Adds `rect` (already cut to the picture) to a damage list, merged with a rectangle it
