@@ -253,6 +253,24 @@ std::string SettingOptionDefaultText(const SettingOption& option) {
   return value != 0 ? "on" : "off";
 }
 
+SettingOptionUsage UsageOf(const SettingOption& option, std::string_view dash) {
+  SettingOptionUsage usage{std::string(dash) + option.name, option.help};
+  switch (option.kind) {
+    case OptionKind::kNumber:
+      usage.form += " N";
+      usage.what += ", " + std::to_string(option.low) + " to " + std::to_string(option.high);
+      break;
+    case OptionKind::kColor:
+      usage.form += " COLOUR";
+      break;
+    case OptionKind::kFlag:
+      usage.form += ", " + std::string(dash) + "no-" + option.name;
+      break;
+  }
+  usage.what += " (default " + SettingOptionDefaultText(option) + ")";
+  return usage;
+}
+
 bool UsesSettingsFile(const HackOptions& options, const char* screenSaverWindow) {
   switch (options.mode) {
     case HackMode::kWindow:
@@ -281,22 +299,8 @@ std::string HackUsage() {
   AppendUsage(text, "-help", "print this text");
   AppendUsage(text, "-version", "print the version");
   for (const SettingOption& option : kSettingOptions) {
-    std::string form = std::string("-") + option.name;
-    std::string what = option.help;
-    switch (option.kind) {
-      case OptionKind::kNumber:
-        form += " N";
-        what += ", " + std::to_string(option.low) + " to " + std::to_string(option.high);
-        break;
-      case OptionKind::kColor:
-        form += " COLOUR";
-        break;
-      case OptionKind::kFlag:
-        form += ", -no-" + std::string(option.name);
-        break;
-    }
-    what += " (default " + SettingOptionDefaultText(option) + ")";
-    AppendUsage(text, form, what);
+    const SettingOptionUsage usage = UsageOf(option, "-");
+    AppendUsage(text, usage.form, usage.what);
   }
   AppendWrapped(text, "",
                 "In a window of its own the settings file ($XDG_CONFIG_HOME/tovarin/settings) "

@@ -144,6 +144,15 @@ std::string HackUsage();
 // "(default ...)" text of an option: the number, "on"/"off", or #RRGGBB.
 std::string SettingOptionDefaultText(const SettingOption& option);
 
+// How a usage text shows a setting option, its name after `dash` ("-" or "--"): the form
+// ("-speed N", "-color COLOUR", "-hosiery, -no-hosiery") and what it does, ending with its
+// range and "(default ...)".
+struct SettingOptionUsage {
+  std::string form;
+  std::string what;
+};
+SettingOptionUsage UsageOf(const SettingOption& option, std::string_view dash);
+
 // Under XScreenSaver (-window-id, or -root with XSCREENSAVER_WINDOW set, the value of which
 // is `screenSaverWindow`, null when unset) the command line over the defaults is the whole
 // configuration and the settings file is not used; in a window of its own, or on a root

@@ -97,21 +97,9 @@ std::string WaylandUsage() {
       "  --help            print this text\n"
       "  --version         print the version\n";
   for (const SettingOption& option : kSettingOptions) {
-    std::string form = std::string("  --") + option.name;
-    std::string what = option.help;
-    switch (option.kind) {
-      case OptionKind::kNumber:
-        form += " N";
-        what += ", " + std::to_string(option.low) + " to " + std::to_string(option.high);
-        break;
-      case OptionKind::kColor:
-        form += " COLOUR";
-        break;
-      case OptionKind::kFlag:
-        form += ", --no-" + std::string(option.name);
-        break;
-    }
-    what += " (default " + SettingOptionDefaultText(option) + ")";
+    const SettingOptionUsage usage = UsageOf(option, "--");
+    std::string form = "  " + usage.form;
+    const std::string& what = usage.what;
     // The text beside its option where there is room, else on the lines below.
     if (form.size() < 19) {
       form.resize(20, ' ');
