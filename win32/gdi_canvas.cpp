@@ -1,5 +1,6 @@
 #include "win32/gdi_canvas.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "win32/scrnsave/host.h"
@@ -33,12 +34,47 @@ bool FrameSheet::Create(const FrameSet& frames, std::int32_t width, std::int32_t
   for (int f = 0; f < kFrameCount; ++f) {
     const FrameReader reader(frames.FrameTable[f], width, height);
     std::uint32_t* picture = out + static_cast<std::size_t>(f * pitch + kStepPixels) * width;
+    Columns& inked = inked_[static_cast<std::size_t>(f)];
+    inked = {width, 0};  // none yet
     for (std::int32_t y = 0; y < height; ++y) {
       const std::uint8_t* row = reader.Row(y);
-      for (std::int32_t x = 0; x < width; ++x) *picture++ = colors[reader.IndexAt(row, x)];
+      for (std::int32_t x = 0; x < width; ++x) {
+        const std::uint32_t pixel = colors[reader.IndexAt(row, x)];
+        *picture++ = pixel;
+        if (pixel != 0) inked = {std::min(inked.left, x), std::max(inked.right, x + 1)};
+      }
     }
   }
   return true;
+}
+
+const FrameSheet::Shown* FrameSheet::ShownAt(std::int32_t x, std::int32_t y) const {
+  for (const Shown& shown : shown_) {
+    if (shown.x == x && shown.y == y) return &shown;
+  }
+  return nullptr;
+}
+
+FrameSheet::Columns FrameSheet::ChangedColumns(std::int32_t frame, std::int32_t x,
+                                               std::int32_t y) const {
+  const Shown* before = ShownAt(x, y);
+  if (before == nullptr) return {0, width_};
+  const Columns a = inked_[static_cast<std::size_t>(before->frame)];
+  const Columns b = inked_[static_cast<std::size_t>(frame)];
+  return {std::min(a.left, b.left), std::max(a.right, b.right)};
+}
+
+void FrameSheet::Drawn(std::int32_t frame, std::int32_t x, std::int32_t from, std::int32_t y) {
+  Erased(x, from);
+  Erased(x, y);
+  // One record a walker; more would only be left by a layout this does not foresee, and
+  // forgetting them all costs no more than drawing whole frames once.
+  if (shown_.size() >= 4 * kWalkerSlots * 16) shown_.clear();
+  shown_.push_back({x, y, frame});
+}
+
+void FrameSheet::Erased(std::int32_t x, std::int32_t y) {
+  std::erase_if(shown_, [&](const Shown& shown) { return shown.x == x && shown.y == y; });
 }
 
 void FrameSheet::Destroy() {
@@ -51,6 +87,7 @@ void FrameSheet::Destroy() {
   bitmap_ = nullptr;
   previous_ = nullptr;
   width_ = height_ = 0;
+  shown_.clear();
 }
 
 void GdiCanvas::BeginWalkerTick() {
@@ -74,6 +111,9 @@ void GdiCanvas::BeginMonitor(std::uint32_t, const Rect& monitor) {
 
 void GdiCanvas::FillPendingStrip() {
   if (!pendingStrip_) return;
+  // A strip that her frame does not follow is the top of her last place: she is brought back
+  // elsewhere.
+  sheet_.Erased(pendingStrip_->left, pendingStrip_->top);
   const RECT rect{pendingStrip_->left, pendingStrip_->top, pendingStrip_->right,
                   pendingStrip_->bottom};
   FillRect(dc_, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -91,14 +131,19 @@ void GdiCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, st
     const std::int32_t sheetTop = frame * sheet_.Pitch();
     // A step: the strip she left lies right above her frame, and the sheet holds the two
     // together.
-    if (pendingStrip_ && *pendingStrip_ == Rect{x, y - kStepPixels, x + width, y}) {
+    const bool step = pendingStrip_ && *pendingStrip_ == Rect{x, y - kStepPixels, x + width, y};
+    const std::int32_t from = step ? y - kStepPixels : y;
+    const FrameSheet::Columns columns = sheet_.ChangedColumns(frame, x, from);
+    if (step) {
       pendingStrip_.reset();
-      BitBlt(dc_, x, y - kStepPixels, width, kStepPixels + height, sheet_.dc(), 0, sheetTop,
-             SRCCOPY);
-      return;
+    } else {
+      FillPendingStrip();
     }
-    FillPendingStrip();
-    BitBlt(dc_, x, y, width, height, sheet_.dc(), 0, sheetTop + kStepPixels, SRCCOPY);
+    if (columns.left < columns.right) {
+      BitBlt(dc_, x + columns.left, from, columns.right - columns.left, y + height - from,
+             sheet_.dc(), columns.left, sheetTop + kStepPixels - (y - from), SRCCOPY);
+    }
+    sheet_.Drawn(frame, x, from, y);
     return;
   }
   FillPendingStrip();

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/saver_animation.h"
 
@@ -27,6 +28,11 @@ using PreviewIconHandles = std::array<HICON, kPreviewIconCount>;
 // device context: frame f's black strip of kStepPixels rows starts at row f * Pitch(), and its
 // picture kStepPixels rows below. Both GDI objects are owned here from Create to Destroy (or
 // the destructor).
+//
+// It also keeps which frame was drawn last at each place, so that a draw copies only the
+// columns in which the frame before it or the frame itself has a pixel that is not black: a
+// walker's lane is black wherever neither has one, before and after (every step erases what
+// she leaves, and lanes do not overlap). A window erased in the meantime is black there too.
 class FrameSheet {
  public:
   FrameSheet() = default;
@@ -43,7 +49,26 @@ class FrameSheet {
   HDC dc() const { return dc_; }
   std::int32_t Pitch() const { return kStepPixels + height_; }
 
+  // The columns, from the frame's left edge, in which frame `frame` or the frame last drawn at
+  // x, y (if one is known) has a pixel that is not black; all columns when none is known.
+  struct Columns {
+    std::int32_t left, right;
+  };
+  Columns ChangedColumns(std::int32_t frame, std::int32_t x, std::int32_t y) const;
+  // Frame `frame` is now drawn at x, `y`, where it was at x, `from` (the same y, or a step
+  // above).
+  void Drawn(std::int32_t frame, std::int32_t x, std::int32_t from, std::int32_t y);
+  // What was drawn at x, y is erased.
+  void Erased(std::int32_t x, std::int32_t y);
+
  private:
+  struct Shown {
+    std::int32_t x, y, frame;
+  };
+  const Shown* ShownAt(std::int32_t x, std::int32_t y) const;
+
+  std::array<Columns, kFrameCount> inked_{};  // each frame's columns that are not all black
+  std::vector<Shown> shown_;
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ previous_ = nullptr;  // the memory DC's own bitmap, put back before it is deleted
@@ -55,7 +80,7 @@ class GdiCanvas : public Canvas {
  public:
   // `frames`, `sheet` and `icons` must outlive the canvas; `palette` may be null (nothing
   // selected). Frames of a size the sheet does not hold are drawn from the resource bits.
-  GdiCanvas(HWND hwnd, const FrameSet& frames, const FrameSheet& sheet, HPALETTE palette,
+  GdiCanvas(HWND hwnd, const FrameSet& frames, FrameSheet& sheet, HPALETTE palette,
             const PreviewIconHandles& icons)
       : hwnd_(hwnd), frames_(frames), sheet_(sheet), palette_(palette), icons_(icons) {}
 
@@ -74,7 +99,7 @@ class GdiCanvas : public Canvas {
 
   HWND hwnd_;
   const FrameSet& frames_;
-  const FrameSheet& sheet_;
+  FrameSheet& sheet_;
   HPALETTE palette_;
   const PreviewIconHandles& icons_;
   HDC dc_ = nullptr;      // the window's device context, between BeginWalkerTick and EndWalkerTick

@@ -374,7 +374,7 @@ TEST_F(SaverDrawingTest, TheCountSeesALeakOfOneDcAndOneBitmapPerTick) {
   ASSERT_NE(hwnd, nullptr);
   tovarin::SaverState& state = SaverProcessState();
   const tovarin::PreviewIconHandles icons = tovarin::LoadPreviewIcons();
-  const tovarin::FrameSheet sheet;
+  tovarin::FrameSheet sheet;
   LeakingPreviewCanvas leaking(hwnd, state.frames, sheet, nullptr, icons);
   // A first tick fills the system's caches (the screen DC and the like).
   tovarin::TickPreview(state, leaking);

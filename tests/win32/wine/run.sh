@@ -592,6 +592,9 @@ check_cpu_16_doubled() {
   python3 "$HERE/image_check.py" walkers "$SHOTS/sixteen-doubled.png" 16 0 0 255 >"$WORK/walkers.txt"
   note "$(cat "$WORK/walkers.txt")"
   end_saver
+  # The same ticks without the message from another process: the saver's window procedure in
+  # the probe's own process, with its own memcpy baseline.
+  note "in one process: $(wine "$PROBE" bench "$ticks" 2>/dev/null | tr -d '\r')"
   # A tick must cost well under the default period of 120 ms; no time at all would mean that
   # the wrong process was measured.
   [[ $cpu_ms -gt 0 && $((cpu_ms / ticks)) -lt 20 ]]
