@@ -35,14 +35,15 @@ out=$(cd "$out" && pwd)
 cd "$root"
 bash scripts/install-deps.sh test
 
+# The commit, read once: in a shared checkout HEAD may move while the release builds.
 commit=$(git rev-parse HEAD)
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "release.sh: uncommitted changes are not part of the release, which is of $commit" >&2
 fi
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
-version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(tovarin VERSION \([0-9.]*\).*/\1/p')
+version=$(git show "$commit:CMakeLists.txt" | sed -n 's/^project(tovarin VERSION \([0-9.]*\).*/\1/p')
 [ -n "$version" ] || {
   echo "release.sh: no project version in CMakeLists.txt" >&2
   exit 1
@@ -54,7 +55,7 @@ rm -rf "$work"
 mkdir -p "$work/src"
 work=$(cd "$work" && pwd)
 src=$work/src
-git archive --format=tar HEAD | tar -x -C "$src"
+git archive --format=tar "$commit" | tar -x -C "$src"
 rm -f "$out"/tovarin* "$out/SHA256SUMS"
 jobs=$(nproc)
 
@@ -105,7 +106,7 @@ stage=$work/windows/tovarin-$version-windows
 mkdir -p "$stage/64-bit" "$stage/32-bit"
 cp "$work/w64/TOVARIN.SCR" "$stage/64-bit/"
 cp "$work/w32/TOVARIN.SCR" "$stage/32-bit/"
-sed "s/@VERSION@/$version/g; s/\$/\r/" packaging/windows/README.txt >"$stage/README.txt"
+sed "s/@VERSION@/$version/g; s/\$/\r/" "$src/packaging/windows/README.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$src/LICENSE" >"$stage/LICENSE.txt"
 zip_folder "$work/windows" "tovarin-$version-windows" "$out/tovarin-$version-windows.zip"
 
@@ -134,7 +135,7 @@ if [ -f "$src/web/CMakeLists.txt" ]; then
 fi
 
 # The source.
-git archive --format=tar.gz --prefix="tovarin-$version/" -o "$out/tovarin-$version.tar.gz" HEAD
+git archive --format=tar.gz --prefix="tovarin-$version/" -o "$out/tovarin-$version.tar.gz" "$commit"
 
 (cd "$out" && sha256sum -- tovarin* >SHA256SUMS)
 echo "release.sh: in $out:"
