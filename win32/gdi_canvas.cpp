@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
+#include "core/frame_images.h"
 #include "win32/scrnsave/host.h"
 
 namespace tovarin {
@@ -29,19 +31,17 @@ bool FrameSheet::Create(const FrameSet& frames, std::int32_t width, std::int32_t
   width_ = width;
   height_ = height;
   // A new DIB section is all zero, so every strip is black already.
-  const std::array<std::uint32_t, kColorTableSize> colors = SharedColorsRgb(frames);
+  FrameImages images(frames);
   auto* out = static_cast<std::uint32_t*>(bits);
   for (int f = 0; f < kFrameCount; ++f) {
-    const FrameReader reader(frames.FrameTable[f], width, height);
+    const std::uint32_t* in = images.Frame(f, width, height);
     std::uint32_t* picture = out + static_cast<std::size_t>(f * pitch + kStepPixels) * width;
+    std::memcpy(picture, in, sizeof(std::uint32_t) * static_cast<std::size_t>(width) * height);
     Columns& inked = inked_[static_cast<std::size_t>(f)];
     inked = {width, 0};  // none yet
     for (std::int32_t y = 0; y < height; ++y) {
-      const std::uint8_t* row = reader.Row(y);
       for (std::int32_t x = 0; x < width; ++x) {
-        const std::uint32_t pixel = colors[reader.IndexAt(row, x)];
-        *picture++ = pixel;
-        if (pixel != 0) inked = {std::min(inked.left, x), std::max(inked.right, x + 1)};
+        if (*in++ != 0) inked = {std::min(inked.left, x), std::max(inked.right, x + 1)};
       }
     }
   }

@@ -23,10 +23,10 @@ namespace tovarin {
 
 using PreviewIconHandles = std::array<HICON, kPreviewIconCount>;
 
-// The 29 frames drawn width by height, decoded by the core's frame reader through the shared
-// colour table as it stands, in one top row first 0x00RRGGBB DIB section selected into a memory
-// device context: frame f's black strip of kStepPixels rows starts at row f * Pitch(), and its
-// picture kStepPixels rows below. Both GDI objects are owned here from Create to Destroy (or
+// The 29 frames drawn width by height, as the core's FrameImages decodes them through the
+// shared colour table as it stands, in one top row first 0x00RRGGBB DIB section selected into a
+// memory device context: frame f's black strip of kStepPixels rows starts at row f * Pitch(), and
+// its picture kStepPixels rows below. Both GDI objects are owned here from Create to Destroy (or
 // the destructor).
 //
 // It also keeps which frame was drawn last at each place, so that a draw copies only the
