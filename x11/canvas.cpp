@@ -5,6 +5,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -157,23 +158,38 @@ X11Canvas::X11Canvas(Display* display, XErrorTrap& trap, Window window,
   // The frames at `scale` through the shared colour table, in the window's pixels. The
   // table's colours are turned into pixels first, in its order, so that a colormap gets its
   // cells as it always has.
-  for (const std::uint32_t rgb : SharedColorsRgb(frames)) format.Pixel(rgb);
+  const std::array<std::uint32_t, kColorTableSize> shared = SharedColorsRgb(frames);
+  std::array<unsigned long, kColorTableSize> colors;
+  for (int i = 0; i < kColorTableSize; ++i) colors[i] = format.Pixel(shared[i]);
   const SpriteFrame& first = frames.FrameTable[0];
   const std::int32_t width = first.width * scale, height = first.height * scale;
+  // Both sheets before any picture: making a sheet in shared memory holds the stop signals
+  // back over a round trip to the server, and a server that stops answering while the
+  // pictures are made (tens of milliseconds) must find the process with them let through.
   frames_ = std::make_unique<X11ImageSheet>(display, trap, attributes.visual, attributes.depth,
                                             width, height, kFrameCount, allowShm);
+  icons_ = std::make_unique<X11ImageSheet>(display, trap, attributes.visual, attributes.depth,
+                                           iconSize, iconSize, kPreviewIconCount, allowShm);
+  // Every decoded pixel is one of the table's colours, and runs of one colour are long: the
+  // pixel value is looked up again only where the colour changes.
   FrameImages decoded(frames);
+  std::uint32_t lastRgb = shared[0];
+  unsigned long lastPixel = colors[0];
   for (int f = 0; f < kFrameCount; ++f) {
     const std::uint32_t* rgb = decoded.Frame(f, width, height);
     for (std::int32_t y = 0; y < height; ++y) {
-      for (std::int32_t x = 0; x < width; ++x) frames_->Set(f, x, y, format.Pixel(*rgb++));
+      for (std::int32_t x = 0; x < width; ++x, ++rgb) {
+        if (*rgb != lastRgb) {
+          lastRgb = *rgb;
+          lastPixel = colors[std::find(shared.begin(), shared.end(), lastRgb) - shared.begin()];
+        }
+        frames_->Set(f, x, y, lastPixel);
+      }
     }
   }
 
   // Each preview square: black, then the icon through its mask (keep what is under the
   // transparent pixels, clear the rest, then add the colour), scaled by whole pixels.
-  icons_ = std::make_unique<X11ImageSheet>(display, trap, attributes.visual, attributes.depth,
-                                           iconSize, iconSize, kPreviewIconCount, allowShm);
   for (int i = 0; i < kPreviewIconCount; ++i) {
     const IconImage& image = icons[i];
     for (std::int32_t y = 0; y < iconSize; ++y) {
