@@ -10,6 +10,7 @@ const std::uint32_t* FrameImages::Frame(std::int32_t frame, std::int32_t width,
     width_ = width;
     height_ = height;
     colors_ = colors;
+    for (std::size_t i = 0; i < colors.size(); ++i) packed_[i] = Pack(packing_, colors[i]);
     pixels_.assign(size * kFrameCount, 0);
     decoded_.fill(false);
   }
@@ -20,7 +21,7 @@ const std::uint32_t* FrameImages::Frame(std::int32_t frame, std::int32_t width,
     const FrameReader source(frames_.FrameTable[frame], width, height);
     for (std::int32_t y = 0; y < height; ++y) {
       const std::uint8_t* row = source.Row(y);
-      for (std::int32_t x = 0; x < width; ++x) *out++ = colors[source.IndexAt(row, x)];
+      for (std::int32_t x = 0; x < width; ++x) *out++ = packed_[source.IndexAt(row, x)];
     }
   }
   return image;

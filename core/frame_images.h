@@ -10,14 +10,29 @@
 
 namespace tovarin {
 
-// The frames of a FrameSet at one drawn size, as 0x00RRGGBB through the shared colour table as
-// it stands, top row first, each decoded the first time it is asked for. All are started over
-// when a draw asks for another size or the shared colour table has changed since (the
+// How a colour 0xRRGGBB is held in a 32-bit pixel of a decoded frame or a software canvas.
+enum class PixelPacking {
+  kXrgb,  // 0x00RRGGBB: the reference picture, and what every native front end reads
+  // 0xFFBBGGRR: in a little-endian memory the bytes R, G, B, 255, the order of a browser's
+  // ImageData, so that a page hands the picture over without converting it. Black is
+  // 0xFF000000.
+  kRgbaBytes,
+};
+
+constexpr std::uint32_t Pack(PixelPacking packing, std::uint32_t rgb) {
+  if (packing == PixelPacking::kXrgb) return rgb;
+  return 0xFF000000u | ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
+}
+
+// The frames of a FrameSet at one drawn size, through the shared colour table as it stands, in
+// one packing, top row first, each decoded the first time it is asked for. All are started
+// over when a draw asks for another size or the shared colour table has changed since (the
 // recolouring writes into it).
 class FrameImages {
  public:
   // `frames` must outlive this.
-  explicit FrameImages(const FrameSet& frames) : frames_(frames) {}
+  explicit FrameImages(const FrameSet& frames, PixelPacking packing = PixelPacking::kXrgb)
+      : frames_(frames), packing_(packing) {}
 
   // Frame `frame` (0 to kFrameCount - 1) drawn `width` by `height` pixels, both above 0:
   // width * height pixels, row after row. The frames of one size lie one after another in
@@ -27,10 +42,12 @@ class FrameImages {
 
  private:
   const FrameSet& frames_;
+  PixelPacking packing_;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
-  std::array<std::uint32_t, kColorTableSize> colors_{};
-  std::vector<std::uint32_t> pixels_;  // kFrameCount pictures, one after another
+  std::array<std::uint32_t, kColorTableSize> colors_{};  // 0xRRGGBB, as last read
+  std::array<std::uint32_t, kColorTableSize> packed_{};  // the same in `packing_`
+  std::vector<std::uint32_t> pixels_;                    // kFrameCount pictures, one after another
   std::array<bool, kFrameCount> decoded_{};
 };
 

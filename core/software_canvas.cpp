@@ -16,12 +16,14 @@ PreviewIconImages LoadPreviewIconImages() {
 }
 
 SoftwareCanvas::SoftwareCanvas(std::int32_t width, std::int32_t height, const FrameSet& frames,
-                               const PreviewIconImages& icons)
+                               const PreviewIconImages& icons, PixelPacking packing)
     : width_(width),
       height_(height),
-      frames_(frames),
+      packing_(packing),
+      black_(Pack(packing, 0)),
+      frames_(frames, packing),
       icons_(icons),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0),
+      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), black_),
       clip_{0, 0, width, height} {}
 
 void SoftwareCanvas::BeginMonitor(std::uint32_t, const Rect& monitor) {
@@ -43,7 +45,8 @@ Rect SoftwareCanvas::Clip(const Rect& rect) const {
 void SoftwareCanvas::EraseStrip(const Rect& strip) {
   const Rect area = Clip(strip);
   for (std::int32_t y = area.top; y < area.bottom; ++y) {
-    std::fill(pixels_.begin() + Index(area.left, y), pixels_.begin() + Index(area.right, y), 0);
+    std::fill(pixels_.begin() + Index(area.left, y), pixels_.begin() + Index(area.right, y),
+              black_);
   }
 }
 
@@ -67,13 +70,13 @@ void SoftwareCanvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int
   const Rect area = Clip({x, y, x + size, y + size});
   for (std::int32_t dy = area.top; dy < area.bottom; ++dy) {
     for (std::int32_t dx = area.left; dx < area.right; ++dx) {
-      std::uint32_t pixel = 0;
+      std::uint32_t pixel = black_;
       if (image.size > 0) {
         const std::size_t at = static_cast<std::size_t>((dy - y) * image.size / size) * image.size +
                                static_cast<std::size_t>((dx - x) * image.size / size);
         // The square is black, so (black AND mask) XOR colour is the colour itself, under the
         // transparent parts too: they come out black because the icon's colour is black there.
-        pixel = image.color[at];
+        pixel = Pack(packing_, image.color[at]);
       }
       pixels_[Index(dx, dy)] = pixel;
     }

@@ -18,13 +18,15 @@ PreviewIconImages LoadPreviewIconImages();
 
 class SoftwareCanvas : public Canvas {
  public:
-  // A black width by height field. `frames` and `icons` must outlive the canvas.
+  // A black width by height field, its pixels in `packing`. `frames` and `icons` must outlive
+  // the canvas.
   SoftwareCanvas(std::int32_t width, std::int32_t height, const FrameSet& frames,
-                 const PreviewIconImages& icons);
+                 const PreviewIconImages& icons, PixelPacking packing = PixelPacking::kXrgb);
 
   std::int32_t width() const { return width_; }
   std::int32_t height() const { return height_; }
-  // 0xRRGGBB per pixel, top row first.
+  // One pixel in the canvas's packing (0x00RRGGBB unless another was asked for) per field
+  // pixel, top row first.
   const std::vector<std::uint32_t>& pixels() const { return pixels_; }
   std::uint32_t At(std::int32_t x, std::int32_t y) const { return pixels_[Index(x, y)]; }
 
@@ -48,7 +50,9 @@ class SoftwareCanvas : public Canvas {
 
   std::int32_t width_;
   std::int32_t height_;
-  FrameImages frames_;  // decoded once at the drawn size
+  PixelPacking packing_;
+  std::uint32_t black_;  // in `packing_`
+  FrameImages frames_;   // decoded once at the drawn size, in `packing_`
   const PreviewIconImages& icons_;
   std::vector<std::uint32_t> pixels_;
   Rect clip_;  // the whole field, or the monitor being drawn on, cut to the field

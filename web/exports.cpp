@@ -120,7 +120,7 @@ EMSCRIPTEN_KEEPALIVE const tovarin::Rect* tovarin_changes(WebSaver* saver) {
 
 // The picture, width times height times 4 bytes R, G, B, A, top row first.
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* tovarin_pixels(WebSaver* saver) {
-  return saver->rgba.data();
+  return saver->canvas->picture().pixels().data();
 }
 
 // Setting `index` of the schema as read (Girls before the field capped it).

@@ -31,14 +31,14 @@ void LayOut(WebSaver& saver, std::int32_t width, std::int32_t height,
   // The page is one window on one screen: one field over all of it.
   LayOutSaver(state, saver.preview, {0, 0, width, height});
   saver.canvas = std::make_unique<ChangeRecordingCanvas>(width, height, state.frames, saver.icons);
-  saver.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
 }
 
 }  // namespace
 
 ChangeRecordingCanvas::ChangeRecordingCanvas(std::int32_t width, std::int32_t height,
                                              const FrameSet& frames, const PreviewIconImages& icons)
-    : picture_(width, height, frames, icons), clip_{0, 0, width, height} {}
+    : picture_(width, height, frames, icons, PixelPacking::kRgbaBytes),
+      clip_{0, 0, width, height} {}
 
 void ChangeRecordingCanvas::BeginWalkerTick() {
   picture_.BeginWalkerTick();
@@ -105,19 +105,6 @@ const std::vector<Rect>& DrawSaver(WebSaver& saver) {
   ChangeRecordingCanvas& canvas = *saver.canvas;
   canvas.ForgetChanges();
   TickSaver(saver.state, saver.preview, canvas);
-  const std::vector<std::uint32_t>& pixels = canvas.picture().pixels();
-  const auto width = static_cast<std::size_t>(canvas.picture().width());
-  for (const Rect& rect : canvas.changes()) {
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y) * width;
-      for (std::size_t at = row + static_cast<std::size_t>(rect.left);
-           at < row + static_cast<std::size_t>(rect.right); ++at) {
-        const std::uint32_t rgb = pixels[at];
-        saver.rgba[at] =
-            0xFF000000u | ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
-      }
-    }
-  }
   return canvas.changes();
 }
 

@@ -3,9 +3,9 @@
 // The page's script owns the clock, the canvas element and the settings panel; this part
 // owns the animation and the picture.
 //
-// The picture is the core's SoftwareCanvas (the reference picture, 0xRRGGBB), mirrored into
-// the byte order of the browser's ImageData (R, G, B, A) for the rectangles a tick changed, so
-// that the page copies only those to its canvas.
+// The picture is the core's SoftwareCanvas packed as the browser's ImageData holds pixels
+// (bytes R, G, B, A), so that the page puts the rectangles a tick changed straight from the
+// module's memory onto its canvas.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ namespace tovarin {
 // picture (and to the monitor being drawn on), and one that touches or overlaps the rectangle
 // noted just before it without adding area outside both is merged into it: a walk move's
 // erased strip lies right above the frame drawn next, so each walker comes out as one
-// rectangle.
+// rectangle. The picture is packed PixelPacking::kRgbaBytes.
 class ChangeRecordingCanvas : public Canvas {
  public:
   ChangeRecordingCanvas(std::int32_t width, std::int32_t height, const FrameSet& frames,
@@ -56,10 +56,7 @@ struct WebSaver {
   PreviewIconImages icons = LoadPreviewIconImages();
   bool preview = false;
   std::optional<std::uint32_t> seed;  // the generator state after seeding; none: the time
-  std::unique_ptr<ChangeRecordingCanvas> canvas;
-  // The picture as ImageData bytes R, G, B, A (0xAABBGGRR read as a little-endian word), up to
-  // date inside every rectangle DrawSaver returned.
-  std::vector<std::uint32_t> rgba;
+  std::unique_ptr<ChangeRecordingCanvas> canvas;  // its picture packed kRgbaBytes
 };
 
 // A new saver for a width by height picture (each at least 1): reads the settings from
@@ -70,7 +67,7 @@ std::unique_ptr<WebSaver> InitSaver(std::int32_t width, std::int32_t height, Set
                                     bool preview, std::optional<std::uint32_t> seed,
                                     std::int64_t secondsSinceEpoch);
 
-// One tick; returns the rectangles it changed, with `rgba` brought up to date inside them.
+// One tick; returns the rectangles of the picture it changed.
 const std::vector<Rect>& DrawSaver(WebSaver& saver);
 
 // A new layout for a new size, as a saver window that is resized: the same settings, seeded

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace tovarin {
@@ -103,6 +104,39 @@ TEST_F(TinyFrames, PreviewSquareIsBlackUnderTheIconsTransparentPartsAndScaled) {
   EXPECT_EQ(canvas.At(5, 4), 0u);
   EXPECT_EQ(canvas.At(66, 67), 0u);
   EXPECT_NE(canvas.At(67, 68), 0u) << "outside the square";
+}
+
+// The web page's packing holds the same picture: every pixel is the reference pixel as the
+// bytes R, G, B, 255 in memory, black included (the field before any draw, erased strips, and
+// the preview square under the icon's transparent parts).
+TEST_F(TinyFrames, RgbaBytesPackingHoldsTheSamePicture) {
+  IconImage icon;
+  icon.size = 32;
+  icon.color.assign(32 * 32, 0);
+  icon.mask.assign(32 * 32, 1);
+  icon.color[0] = 0x123456;
+  icon.mask[0] = 0;
+  icons[1] = icon;
+  SoftwareCanvas reference(12, 9, frames, icons);
+  SoftwareCanvas rgba(12, 9, frames, icons, PixelPacking::kRgbaBytes);
+  for (SoftwareCanvas* canvas : {&reference, &rgba}) {
+    canvas->DrawFrame(0, 1, 1, 8, 4);
+    canvas->DrawFrame(1, 6, 5, 4, 2);
+    canvas->EraseStrip({2, 2, 4, 3});
+    canvas->DrawPreviewIcon(1, 9, 0, 3);
+  }
+  EXPECT_EQ(reference.At(9, 0), 0x123456u);
+  for (std::int32_t y = 0; y < 9; ++y) {
+    for (std::int32_t x = 0; x < 12; ++x) {
+      const std::uint32_t rgb = reference.At(x, y);
+      std::array<std::uint8_t, 4> bytes{};
+      std::memcpy(bytes.data(), &rgba.pixels()[y * 12 + x], 4);
+      EXPECT_EQ(bytes, (std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(rgb >> 16),
+                                                    static_cast<std::uint8_t>(rgb >> 8),
+                                                    static_cast<std::uint8_t>(rgb), 0xFF}))
+          << x << "," << y;
+    }
+  }
 }
 
 TEST_F(TinyFrames, DrawsOnlyInsideTheMonitorUntilTheTickEnds) {
