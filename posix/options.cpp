@@ -49,28 +49,6 @@ bool ParseGeometry(std::string_view text, HackOptions& options) {
   return true;
 }
 
-// Appends `what` to `usage` in lines under 80 columns, the first starting with `start` and
-// the others with as many spaces.
-void AppendWrapped(std::string& usage, std::string line, std::string_view what) {
-  constexpr std::size_t kWidth = 79;
-  const std::size_t indent = line.size();
-  bool empty = true;
-  while (!what.empty()) {
-    const std::size_t end = what.find(' ');
-    const std::string_view word = what.substr(0, end);
-    what = end == std::string_view::npos ? std::string_view() : what.substr(end + 1);
-    if (!empty && line.size() + 1 + word.size() > kWidth) {
-      usage += line + "\n";
-      line = std::string(indent, ' ');
-      empty = true;
-    }
-    if (!empty) line += ' ';
-    line += word;
-    empty = false;
-  }
-  usage += line + "\n";
-}
-
 // Appends "  FORM  TEXT" to `usage`, TEXT starting at one column for every option and
 // wrapped there; a form too long for the column puts its text on the next line.
 void AppendUsage(std::string& usage, std::string form, std::string_view what) {
@@ -92,6 +70,26 @@ const SettingOption* FindSettingOption(std::string_view name) {
 }
 
 }  // namespace
+
+void AppendWrapped(std::string& usage, std::string line, std::string_view what) {
+  constexpr std::size_t kWidth = 79;
+  const std::size_t indent = line.size();
+  bool empty = true;
+  while (!what.empty()) {
+    const std::size_t end = what.find(' ');
+    const std::string_view word = what.substr(0, end);
+    what = end == std::string_view::npos ? std::string_view() : what.substr(end + 1);
+    if (!empty && line.size() + 1 + word.size() > kWidth) {
+      usage += line + "\n";
+      line = std::string(indent, ' ');
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += word;
+    empty = false;
+  }
+  usage += line + "\n";
+}
 
 std::uint32_t SettingOptionDefault(const SettingOption& option) {
   if (option.kind == OptionKind::kColor) {

@@ -141,6 +141,10 @@ void SetColorOverride(CommonOptions& options, std::uint32_t rgb);
 // "(default ...)".
 std::string HackUsage();
 
+// Appends the words of `what` to `usage` in lines under 80 columns, the first line starting
+// with `line` and the others with as many spaces.
+void AppendWrapped(std::string& usage, std::string line, std::string_view what);
+
 // "(default ...)" text of an option: the number, "on"/"off", or #RRGGBB.
 std::string SettingOptionDefaultText(const SettingOption& option);
 

@@ -19,26 +19,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
          });
 }
 
-// `words` as lines of at most 79 columns, each beginning with `indent`.
-std::string Wrapped(std::string_view words, std::string_view indent) {
-  constexpr std::size_t kColumns = 79;
-  std::string text, line(indent);
-  std::size_t at = 0;
-  while (at < words.size()) {
-    std::size_t end = words.find(' ', at);
-    if (end == std::string_view::npos) end = words.size();
-    const std::string_view word = words.substr(at, end - at);
-    if (line.size() > indent.size() && line.size() + 1 + word.size() > kColumns) {
-      text += line + "\n";
-      line = indent;
-    }
-    if (line.size() > indent.size()) line += ' ';
-    line += word;
-    at = end + 1;
-  }
-  return text + line + "\n";
-}
-
 }  // namespace
 
 WaylandOptions ParseWaylandOptions(const std::vector<std::string_view>& args) {
@@ -103,10 +83,10 @@ std::string WaylandUsage() {
     // The text beside its option where there is room, else on the lines below.
     if (form.size() < 19) {
       form.resize(20, ' ');
-      const std::string lines = Wrapped(what, std::string(20, ' '));
-      text += form + lines.substr(20);
+      AppendWrapped(text, form, what);
     } else {
-      text += form + "\n" + Wrapped(what, std::string(20, ' '));
+      text += form + "\n";
+      AppendWrapped(text, std::string(20, ' '), what);
     }
   }
   text +=
