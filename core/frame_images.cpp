@@ -1,5 +1,7 @@
 #include "core/frame_images.h"
 
+#include <algorithm>
+
 namespace tovarin {
 
 const std::uint32_t* FrameImages::Frame(std::int32_t frame, std::int32_t width,
@@ -18,11 +20,20 @@ const std::uint32_t* FrameImages::Frame(std::int32_t frame, std::int32_t width,
   if (!decoded_[frame]) {
     std::uint32_t* out = image;
     decoded_[frame] = true;
+    const std::uint32_t black = Pack(packing_, 0);
+    Box ink{width, height, 0, 0};
     const FrameReader source(frames_.FrameTable[frame], width, height);
     for (std::int32_t y = 0; y < height; ++y) {
       const std::uint8_t* row = source.Row(y);
-      for (std::int32_t x = 0; x < width; ++x) *out++ = packed_[source.IndexAt(row, x)];
+      for (std::int32_t x = 0; x < width; ++x) {
+        *out = packed_[source.IndexAt(row, x)];
+        if (*out++ != black) {
+          ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                 std::max(ink.bottom, y + 1)};
+        }
+      }
     }
+    ink_[frame] = ink.left < ink.right ? ink : Box{};
   }
   return image;
 }

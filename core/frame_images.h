@@ -40,6 +40,17 @@ class FrameImages {
   // a call with another size or colour table.
   const std::uint32_t* Frame(std::int32_t frame, std::int32_t width, std::int32_t height);
 
+  // Columns left to right - 1 and rows top to bottom - 1 of a frame's own pixels; empty when
+  // right <= left.
+  struct Box {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  };
+  // The smallest box outside which Frame(frame, width, height) is black.
+  Box Ink(std::int32_t frame, std::int32_t width, std::int32_t height) {
+    Frame(frame, width, height);
+    return ink_[frame];
+  }
+
  private:
   const FrameSet& frames_;
   PixelPacking packing_;
@@ -49,6 +60,7 @@ class FrameImages {
   std::array<std::uint32_t, kColorTableSize> packed_{};  // the same in `packing_`
   std::vector<std::uint32_t> pixels_;                    // kFrameCount pictures, one after another
   std::array<bool, kFrameCount> decoded_{};
+  std::array<Box, kFrameCount> ink_{};  // of each decoded frame
 };
 
 }  // namespace tovarin

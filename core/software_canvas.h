@@ -40,6 +40,15 @@ class SoftwareCanvas : public Canvas {
   void DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
                        std::int32_t size) override;
 
+  // Where DrawFrame with the same arguments puts anything but black, in field pixels and not
+  // yet clipped; empty (right <= left) when nowhere. For a front end that copies on only what
+  // changed.
+  Rect FrameInk(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
+                std::int32_t height) {
+    const FrameImages::Box ink = frames_.Ink(frame, width, height);
+    return {x + ink.left, y + ink.top, x + ink.right, y + ink.bottom};
+  }
+
  private:
   std::size_t Index(std::int32_t x, std::int32_t y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +

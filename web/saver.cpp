@@ -16,6 +16,14 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 bool Empty(const Rect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
 
+// The bounding box of both; an empty one adds nothing.
+Rect Bound(const Rect& a, const Rect& b) {
+  if (Empty(a)) return Empty(b) ? Rect{} : b;
+  if (Empty(b)) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
 void LayOut(WebSaver& saver, std::int32_t width, std::int32_t height,
             std::int64_t secondsSinceEpoch) {
   SaverState& state = saver.state;
@@ -57,19 +65,58 @@ void ChangeRecordingCanvas::EndWalkerTick() {
 
 void ChangeRecordingCanvas::EraseStrip(const Rect& strip) {
   picture_.EraseStrip(strip);
-  Note(strip);
+  const Rect area = Intersect(strip, clip_);
+  if (Empty(area)) return;
+  Note(InkUnder(area));
+  Cover(area);
 }
 
 void ChangeRecordingCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y,
                                       std::int32_t width, std::int32_t height) {
   picture_.DrawFrame(frame, x, y, width, height);
-  Note({x, y, x + width, y + height});
+  const Rect area = Intersect({x, y, x + width, y + height}, clip_);
+  if (Empty(area)) return;
+  const Rect before = InkUnder(area);
+  const Rect after = Intersect(picture_.FrameInk(frame, x, y, width, height), area);
+  Cover(area);
+  if (!Empty(after)) ink_.push_back(after);
+  Note(Bound(before, after));
 }
 
 void ChangeRecordingCanvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
                                             std::int32_t size) {
   picture_.DrawPreviewIcon(icon, x, y, size);
-  Note({x, y, x + size, y + size});
+  const Rect area = Intersect({x, y, x + size, y + size}, clip_);
+  if (Empty(area)) return;
+  Cover(area);
+  ink_.push_back(area);
+  Note(area);
+}
+
+Rect ChangeRecordingCanvas::InkUnder(const Rect& area) const {
+  Rect under;
+  for (const Rect& ink : ink_) under = Bound(under, Intersect(ink, area));
+  return under;
+}
+
+void ChangeRecordingCanvas::Cover(const Rect& area) {
+  // Boxes only partly covered in a way that leaves no box stay as they are; so that they
+  // cannot pile up, too many become their bounding box.
+  constexpr std::size_t kMostInk = 256;
+  std::erase_if(ink_, [&area](Rect& ink) {
+    const bool across = area.left <= ink.left && ink.right <= area.right;
+    const bool down = area.top <= ink.top && ink.bottom <= area.bottom;
+    if (across && area.top <= ink.top && ink.top < area.bottom) ink.top = area.bottom;
+    if (across && area.top < ink.bottom && ink.bottom <= area.bottom) ink.bottom = area.top;
+    if (down && area.left <= ink.left && ink.left < area.right) ink.left = area.right;
+    if (down && area.left < ink.right && ink.right <= area.right) ink.right = area.left;
+    return Empty(ink);
+  });
+  if (ink_.size() > kMostInk) {
+    Rect all;
+    for (const Rect& ink : ink_) all = Bound(all, ink);
+    ink_.assign(1, all);
+  }
 }
 
 void ChangeRecordingCanvas::Note(const Rect& rect) {

@@ -18,11 +18,13 @@
 
 namespace tovarin {
 
-// The software canvas, noting the rectangles each tick changes. Rectangles are cut to the
-// picture (and to the monitor being drawn on), and one that touches or overlaps the rectangle
-// noted just before it without adding area outside both is merged into it: a walk move's
-// erased strip lies right above the frame drawn next, so each walker comes out as one
-// rectangle. The picture is packed PixelPacking::kRgbaBytes.
+// The software canvas, noting the rectangles each tick changes. A draw changes only pixels that
+// were not black before or are not black after it, so what is noted is the draw's box cut to
+// the boxes that may hold colour before (kept as the ink of earlier draws) and to where the
+// new frame is not black: a walker's frame box is about half black, and most of it stays so.
+// Rectangles are cut to the picture (and to the monitor being drawn on), and one that touches
+// or overlaps the rectangle noted just before it without adding area outside both is merged
+// into it. The picture is packed PixelPacking::kRgbaBytes.
 class ChangeRecordingCanvas : public Canvas {
  public:
   ChangeRecordingCanvas(std::int32_t width, std::int32_t height, const FrameSet& frames,
@@ -44,10 +46,16 @@ class ChangeRecordingCanvas : public Canvas {
 
  private:
   void Note(const Rect& rect);
+  // The bounding box of the ink inside `area`.
+  Rect InkUnder(const Rect& area) const;
+  // `area` is painted over wholly: the ink boxes are cut where the result stays a box.
+  void Cover(const Rect& area);
 
   SoftwareCanvas picture_;
   Rect clip_;
   std::vector<Rect> changes_;
+  // Outside these boxes the picture is black (inside them it may be, too).
+  std::vector<Rect> ink_;
 };
 
 struct WebSaver {

@@ -139,6 +139,25 @@ TEST_F(TinyFrames, RgbaBytesPackingHoldsTheSamePicture) {
   }
 }
 
+// Where a draw puts colour: the frame's left column turned black leaves it out, at the drawn
+// size and position, in either packing; a frame all black has none.
+TEST_F(TinyFrames, FrameInkLeavesOutWhatIsBlack) {
+  for (const int entry : {1, 5}) {
+    for (int c = 0; c < 3; ++c) frames.SharedBitmapInfo[40 + 4 * entry + c] = 0;
+  }
+  for (const PixelPacking packing : {PixelPacking::kXrgb, PixelPacking::kRgbaBytes}) {
+    SoftwareCanvas canvas(8, 8, frames, icons, packing);
+    EXPECT_EQ(canvas.FrameInk(0, 3, -1, 8, 4), (Rect{5, -1, 11, 3}));
+    EXPECT_EQ(canvas.FrameInk(1, 0, 0, 4, 2), (Rect{1, 0, 4, 2}));
+  }
+  for (int i = 0; i < 16; ++i) {
+    for (int c = 0; c < 3; ++c) frames.SharedBitmapInfo[40 + 4 * i + c] = 0;
+  }
+  SoftwareCanvas canvas(8, 8, frames, icons);
+  const Rect none = canvas.FrameInk(0, 2, 2, 4, 2);
+  EXPECT_LE(none.right, none.left);
+}
+
 TEST_F(TinyFrames, DrawsOnlyInsideTheMonitorUntilTheTickEnds) {
   SoftwareCanvas canvas(6, 3, frames, icons);
   canvas.DrawFrame(0, 2, 1, 4, 2);  // lies on no monitor below; must survive the erase
