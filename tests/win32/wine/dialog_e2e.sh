@@ -68,19 +68,9 @@ key='HKCU\Software\Kelvo\Tovarin'
 ja_caption='Tovarinの設定'
 en_caption='Tovarin Settings'
 caption=
-passed=0
-failed=0
 dialog_pid=
 dpi=96
 
-pass() {
-  echo "PASS  $*"
-  passed=$((passed + 1))
-}
-fail() {
-  echo "FAIL  $*"
-  failed=$((failed + 1))
-}
 expect_code() {  # expect_code WHAT WANTED
   if [[ $code == "$2" ]]; then pass "$1: exit code $2"; else fail "$1: exit code $code, not $2"; fi
 }
@@ -567,5 +557,5 @@ engine_route engine
 engine_route スクリーン
 
 echo "screenshots: $out"
-echo "$passed passed, $failed failed"
-((failed == 0))
+echo "$KIT_PASSED passed, $KIT_FAILED failed"
+((KIT_FAILED == 0))

@@ -43,8 +43,6 @@ source "$HERE/common.sh"
 WORK=$(mktemp -d /tmp/tovarin-wine.XXXXXX)
 SHOTS=${TOVARIN_WINE_SHOTS:-$WORK/shots}
 mkdir -p "$SHOTS"
-PASSED=0
-FAILED=0
 STARTED=()
 
 cleanup() {
@@ -58,8 +56,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-pass() { PASSED=$((PASSED + 1)); echo "PASS  $*"; }
-fail() { FAILED=$((FAILED + 1)); echo "FAIL  $*"; }
 note() { echo "      $*"; }
 # check NAME FUNCTION: runs FUNCTION and counts it.
 check() {
@@ -144,8 +140,8 @@ run_gtests() {
   fi
   grep -E '^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*' "$log" | sed 's/^/      /'
   [[ $failed -gt 0 ]] && grep -E -B2 -A25 '\*\*\*Failed|Failure' "$log" | head -80 | sed 's/^/      /'
-  PASSED=$((PASSED + total - failed))
-  FAILED=$((FAILED + failed))
+  KIT_PASSED=$((KIT_PASSED + total - failed))
+  KIT_FAILED=$((KIT_FAILED + failed))
   echo "      Win32 tests: $((total - failed)) of $total passed"
 }
 
@@ -633,9 +629,9 @@ if [[ -f $HERE/dialog_e2e.sh && -z ${TOVARIN_WINE_ONLY:-} ]]; then
   dialog_rc=${PIPESTATUS[0]}
   dialog_line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$dialog_log" | tail -1)
   if [[ -n $dialog_line ]]; then
-    PASSED=$((PASSED + ${dialog_line%% passed*}))
+    KIT_PASSED=$((KIT_PASSED + ${dialog_line%% passed*}))
     dialog_failed=${dialog_line#*, }
-    FAILED=$((FAILED + ${dialog_failed%% failed}))
+    KIT_FAILED=$((KIT_FAILED + ${dialog_failed%% failed}))
     [[ $dialog_rc -ne 0 && ${dialog_failed%% failed} -eq 0 ]] && fail "dialog end-to-end script exited $dialog_rc"
   elif [[ $dialog_rc -eq 0 ]]; then
     pass "dialog end-to-end checks"
@@ -649,5 +645,5 @@ check "primary monitor on the right: the screen equals tovarin-render --monitor"
 check "CPU of /s with 16 doubled walkers" check_cpu_16_doubled
 
 echo "screenshots: $SHOTS"
-echo "$PASSED passed, $FAILED failed"
-[[ $FAILED -eq 0 ]]
+echo "$KIT_PASSED passed, $KIT_FAILED failed"
+[[ $KIT_FAILED -eq 0 ]]
