@@ -145,6 +145,7 @@ function startPage() {
   let schema = null;
   let saver = 0;         // the module's saver, 0 before the first layout
   let imageData = null;  // over the module's picture; made again when it moves
+  let words = null;      // the module's memory as 32-bit integers; made again when it grows
   let deadline = 0;      // of the next tick, performance.now() milliseconds
   let period = 0;
   let frameRequest = 0;
@@ -173,11 +174,15 @@ function startPage() {
       const view = new Uint8ClampedArray(module.memory.buffer, pixels, width * height * 4);
       imageData = new ImageData(view, width, height);
     }
-    const rects = new Int32Array(module.memory.buffer, module.tovarin_changes(saver), count * 4);
-    for (let i = 0; i < count * 4; i += 4) {
-      const left = rects[i];
-      const top = rects[i + 1];
-      context.putImageData(imageData, 0, 0, left, top, rects[i + 2] - left, rects[i + 3] - top);
+    // No view is made for the rectangles at each tick: a tick allocates nothing.
+    if (words === null || words.buffer !== module.memory.buffer) {
+      words = new Int32Array(module.memory.buffer);
+    }
+    const rects = module.tovarin_changes(saver) >> 2;
+    for (let i = rects; i < rects + count * 4; i += 4) {
+      const left = words[i];
+      const top = words[i + 1];
+      context.putImageData(imageData, 0, 0, left, top, words[i + 2] - left, words[i + 3] - top);
     }
   }
 
