@@ -1,0 +1,497 @@
+// The surfaces in their roles (full-screen or window toplevels, layer surfaces), their wl_shm
+// buffers and sprites, and the layout of the saver's pictures over them.
+#include "wayland/surfaces.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wayland/client.h"
+#include "wayland/saver.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace tovarin::wayland {
+namespace {
+
+constexpr std::int32_t kDefaultWindowWidth = 1024;
+constexpr std::int32_t kDefaultWindowHeight = 768;
+
+// --- buffers ---
+
+void OnBufferRelease(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
+const wl_buffer_listener kBufferListener = {OnBufferRelease};
+
+void FreeBuffer(Buffer& buffer) {
+  if (buffer.buffer != nullptr) wl_buffer_destroy(buffer.buffer);
+  if (buffer.data != nullptr) munmap(buffer.data, buffer.bytes);
+  buffer = Buffer{};
+}
+
+void MakeBuffer(App& app, Buffer& buffer, PictureSize size) {
+  FreeBuffer(buffer);
+  buffer.bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
+  const int fd = memfd_create("tovarin-wayland", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(buffer.bytes)) != 0) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    throw StartFailure{std::string("cannot make a picture buffer: ") + std::strerror(error)};
+  }
+  void* memory = mmap(nullptr, buffer.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (memory == MAP_FAILED) {
+    const int error = errno;
+    close(fd);
+    throw StartFailure{std::string("cannot map a picture buffer: ") + std::strerror(error)};
+  }
+  buffer.data = static_cast<std::uint32_t*>(memory);
+  wl_shm_pool* pool = wl_shm_create_pool(app.shm, fd, static_cast<std::int32_t>(buffer.bytes));
+  buffer.buffer = wl_shm_pool_create_buffer(pool, 0, size.width, size.height, size.width * 4,
+                                            WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
+  // A new buffer holds nothing of the picture yet.
+  buffer.stale.push_back({0, 0, size.width, size.height});
+}
+
+// Hands the picture's changes to the compositor in a free buffer: brings that buffer up to
+// date (only what changed since it last showed the picture), then attaches it with the
+// damage of every change since the last commit. With both buffers held, the changes wait
+// for a release.
+void Present(Surface& surface, OutputPicture& picture) {
+  for (const Rect& rect : picture.damage) {
+    AddDamage(surface.damage, rect);
+    for (Buffer& buffer : surface.buffers) AddDamage(buffer.stale, rect);
+  }
+  picture.damage.clear();
+  if (surface.damage.empty()) {
+    if (surface.needsCommit && surface.attached) {
+      wl_surface_commit(surface.surface);
+      surface.needsCommit = false;
+    }
+    return;
+  }
+  Buffer* free = nullptr;
+  for (Buffer& buffer : surface.buffers) {
+    if (!buffer.busy) {
+      free = &buffer;
+      break;
+    }
+  }
+  if (free == nullptr) return;
+  const std::size_t stride = static_cast<std::size_t>(picture.size.width);
+  for (const Rect& rect : free->stale) {
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+      const std::size_t at =
+          static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(rect.left);
+      std::memcpy(free->data + at, picture.pixels.data() + at,
+                  static_cast<std::size_t>(rect.right - rect.left) * 4);
+    }
+  }
+  free->stale.clear();
+  wl_surface_attach(surface.surface, free->buffer, 0, 0);
+  for (const Rect& rect : surface.damage) {
+    if (surface.app->compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+      wl_surface_damage_buffer(surface.surface, rect.left, rect.top, rect.right - rect.left,
+                               rect.bottom - rect.top);
+    } else {
+      // Surface coordinates, rounded outwards.
+      const std::int32_t s = surface.scale;
+      wl_surface_damage(surface.surface, rect.left / s, rect.top / s,
+                        (rect.right + s - 1) / s - rect.left / s,
+                        (rect.bottom + s - 1) / s - rect.top / s);
+    }
+  }
+  surface.damage.clear();
+  wl_surface_commit(surface.surface);
+  free->busy = true;
+  surface.attached = true;
+  surface.needsCommit = false;
+  ++surface.app->commits;
+}
+
+// The frames and the black pixel in one shared-memory pool: made once, never written again.
+void MakeSpriteBuffers(App& app) {
+  if (app.spritePool != nullptr) return;
+  const FrameSheet& sheet = app.saver->sheet();
+  const std::size_t frameBytes =
+      static_cast<std::size_t>(sheet.width()) * static_cast<std::size_t>(sheet.height()) * 4;
+  app.spriteBytes = frameBytes * kFrameCount;
+  const int fd = memfd_create("tovarin-wayland-frames", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(app.spriteBytes)) != 0) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    throw StartFailure{std::string("cannot make the frame buffers: ") + std::strerror(error)};
+  }
+  void* memory = mmap(nullptr, app.spriteBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (memory == MAP_FAILED) {
+    const int error = errno;
+    close(fd);
+    throw StartFailure{std::string("cannot map the frame buffers: ") + std::strerror(error)};
+  }
+  app.spriteMemory = memory;
+  auto* pixels = static_cast<std::uint32_t*>(memory);
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    for (std::int32_t row = 0; row < sheet.height(); ++row) {
+      std::memcpy(pixels + (static_cast<std::size_t>(frame) * sheet.height() + row) * sheet.width(),
+                  sheet.Row(frame, row), static_cast<std::size_t>(sheet.width()) * 4);
+    }
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(app.shm, fd, static_cast<std::int32_t>(app.spriteBytes));
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    app.frameBuffers[frame] = wl_shm_pool_create_buffer(
+        pool, static_cast<std::int32_t>(frameBytes * frame), sheet.width(), sheet.height(),
+        sheet.width() * 4, WL_SHM_FORMAT_XRGB8888);
+  }
+  app.spritePool = pool;
+  close(fd);
+}
+
+void OnPartBufferRelease(void* data, wl_buffer* buffer) {
+  std::erase(static_cast<App*>(data)->partBuffers, buffer);
+  wl_buffer_destroy(buffer);
+}
+const wl_buffer_listener kPartBufferListener = {OnPartBufferRelease};
+
+// Sets a surface up for sprites: black all over, a hidden subsurface for each of the 16 slots.
+void ShowSprites(App& app, Surface& surface) {
+  surface.DropSprites();
+  // A new buffer is black (a new memfd reads as zeros) and is never written: an identity
+  // copy, which a compositor draws fastest.
+  for (Buffer& buffer : surface.buffers) FreeBuffer(buffer);
+  MakeBuffer(app, surface.buffers[0], surface.bufferSize);
+  surface.buffers[0].stale.clear();
+  wl_surface_set_buffer_scale(surface.surface, 1);
+  wl_surface_attach(surface.surface, surface.buffers[0].buffer, 0, 0);
+  wl_surface_damage(surface.surface, 0, 0, surface.width, surface.height);
+  for (std::uint32_t slot = 0; slot < kWalkerSlots; ++slot) {
+    SpriteSurface sprite;
+    sprite.surface = wl_compositor_create_surface(app.compositor);
+    sprite.subsurface =
+        wl_subcompositor_get_subsurface(app.subcompositor, sprite.surface, surface.surface);
+    // A walker shows no input region: the output's surface gets the pointer.
+    wl_region* none = wl_compositor_create_region(app.compositor);
+    wl_surface_set_input_region(sprite.surface, none);
+    wl_region_destroy(none);
+    surface.sprites.push_back(sprite);
+  }
+  surface.needsCommit = true;
+  surface.attached = true;
+}
+
+// Moves the sprites a tick moved; the output's surface commits them all at once.
+void PresentSprites(App& app, Surface& surface, const std::vector<SpritePlace>& moved) {
+  const FrameSheet& sheet = app.saver->sheet();
+  for (const SpritePlace& place : moved) {
+    SpriteSurface& sprite = surface.sprites[place.slot];
+    // A move alone is the subsurface's position, which the output's commit applies; a new
+    // frame or a new cut is a new buffer.
+    const std::int32_t top = place.y + place.firstRow;
+    if (place.rows != 0 && (sprite.rows == 0 || place.x != sprite.x || top != sprite.y)) {
+      wl_subsurface_set_position(sprite.subsurface, place.x, top);
+      sprite.x = place.x;
+      sprite.y = top;
+    }
+    if (place.rows == sprite.rows &&
+        (place.rows == 0 || (place.frame == sprite.frame && place.firstRow == sprite.firstRow))) {
+      continue;
+    }
+    sprite.frame = place.frame;
+    sprite.firstRow = place.firstRow;
+    sprite.rows = place.rows;
+    if (place.rows == 0) {
+      wl_surface_attach(sprite.surface, nullptr, 0, 0);
+    } else {
+      wl_buffer* buffer = app.frameBuffers[place.frame];
+      if (place.rows != sheet.height()) {
+        // Only the rows inside the output: a buffer over those rows of the frame's memory.
+        const std::int32_t stride = sheet.width() * 4;
+        buffer = wl_shm_pool_create_buffer(
+            app.spritePool, stride * (sheet.height() * place.frame + place.firstRow), sheet.width(),
+            place.rows, stride, WL_SHM_FORMAT_XRGB8888);
+        wl_buffer_add_listener(buffer, &kPartBufferListener, &app);
+        app.partBuffers.push_back(buffer);
+      }
+      wl_surface_attach(sprite.surface, buffer, 0, 0);
+      wl_surface_damage_buffer(sprite.surface, 0, 0, sheet.width(), place.rows);
+    }
+    wl_surface_commit(sprite.surface);
+  }
+  if (!moved.empty() || surface.needsCommit) {
+    wl_surface_commit(surface.surface);
+    surface.needsCommit = false;
+    ++app.commits;
+  }
+}
+
+// --- surfaces ---
+
+void OnSurfaceEnter(void* data, wl_surface*, wl_output* entered) {
+  auto& surface = *static_cast<Surface*>(data);
+  for (const auto& output : surface.app->outputs) {
+    if (output->output == entered &&
+        std::find(surface.over.begin(), surface.over.end(), output.get()) == surface.over.end()) {
+      surface.over.push_back(output.get());
+    }
+  }
+}
+void OnSurfaceLeave(void* data, wl_surface*, wl_output* left) {
+  auto& surface = *static_cast<Surface*>(data);
+  std::erase_if(surface.over, [&](const Output* output) { return output->output == left; });
+}
+const wl_surface_listener kSurfaceListener = {OnSurfaceEnter, OnSurfaceLeave};
+
+void OnXdgSurfaceConfigure(void* data, xdg_surface* xdgSurface, std::uint32_t serial) {
+  auto& surface = *static_cast<Surface*>(data);
+  xdg_surface_ack_configure(xdgSurface, serial);
+  std::int32_t width = surface.pendingWidth, height = surface.pendingHeight;
+  if (width <= 0 || height <= 0) {
+    // The compositor leaves the size to us: the output's for full screen, the default for
+    // the window.
+    const Output* output = surface.output;
+    if (output != nullptr && output->modeWidth > 0) {
+      width = output->modeWidth / std::max(output->scale, 1);
+      height = output->modeHeight / std::max(output->scale, 1);
+    } else {
+      width = surface.width > 0 ? surface.width : kDefaultWindowWidth;
+      height = surface.height > 0 ? surface.height : kDefaultWindowHeight;
+    }
+  }
+  surface.width = width;
+  surface.height = height;
+  surface.configured = true;
+  surface.needsCommit = true;
+}
+const xdg_surface_listener kXdgSurfaceListener = {OnXdgSurfaceConfigure};
+
+void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                         wl_array*) {
+  auto& surface = *static_cast<Surface*>(data);
+  surface.pendingWidth = width;
+  surface.pendingHeight = height;
+}
+void OnToplevelClose(void* data, xdg_toplevel*) {
+  // Closed by the user or the compositor: the normal end.
+  static_cast<Surface*>(data)->app->running = false;
+}
+void OnToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose,
+                                                 OnToplevelBounds, OnToplevelCapabilities};
+
+void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial,
+                      std::uint32_t width, std::uint32_t height) {
+  auto& surface = *static_cast<Surface*>(data);
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  surface.width = static_cast<std::int32_t>(width);
+  surface.height = static_cast<std::int32_t>(height);
+  surface.configured = width > 0 && height > 0;
+  surface.needsCommit = true;
+}
+
+void OnCloseCheckDone(void* data, wl_callback* callback, std::uint32_t) {
+  auto& app = *static_cast<App*>(data);
+  wl_callback_destroy(callback);
+  app.closeCheck = nullptr;
+  // A surface closed while its output stays: the compositor ended it, and so the run ends,
+  // quietly. Those whose output went are dropped with the output.
+  for (const auto& output : app.outputs) {
+    if (output->surface && output->surface->closed) app.running = false;
+  }
+}
+const wl_callback_listener kCloseCheckListener = {OnCloseCheckDone};
+
+void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
+  auto& surface = *static_cast<Surface*>(data);
+  surface.closed = true;
+  surface.configured = false;
+  App& app = *surface.app;
+  if (app.closeCheck == nullptr) {
+    app.closeCheck = wl_display_sync(app.display);
+    wl_callback_add_listener(app.closeCheck, &kCloseCheckListener, &app);
+  }
+}
+const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
+
+// The surfaces that show a picture, in output order, and whether all of them are configured.
+std::vector<Surface*> LiveSurfaces(App& app, bool& allConfigured) {
+  std::vector<Surface*> surfaces;
+  allConfigured = true;
+  if (app.window) {
+    surfaces.push_back(app.window.get());
+  } else {
+    for (const auto& output : app.outputs) {
+      if (output->surface && !output->surface->closed) surfaces.push_back(output->surface.get());
+    }
+  }
+  for (const Surface* surface : surfaces) allConfigured = allConfigured && surface->configured;
+  return surfaces;
+}
+
+std::int32_t ScaleOf(const Surface& surface) {
+  if (surface.output != nullptr) return std::max(surface.output->scale, 1);
+  std::int32_t scale = 1;
+  for (const Output* output : surface.over) scale = std::max(scale, output->scale);
+  return scale;
+}
+
+}  // namespace
+
+void Surface::DropSprites() {
+  for (SpriteSurface& sprite : sprites) {
+    wl_subsurface_destroy(sprite.subsurface);
+    wl_surface_destroy(sprite.surface);
+  }
+  sprites.clear();
+}
+
+Surface::~Surface() {
+  DropSprites();
+  for (Buffer& buffer : buffers) FreeBuffer(buffer);
+  if (layer != nullptr) zwlr_layer_surface_v1_destroy(layer);
+  if (toplevel != nullptr) xdg_toplevel_destroy(toplevel);
+  if (xdgSurface != nullptr) xdg_surface_destroy(xdgSurface);
+  if (surface != nullptr) wl_surface_destroy(surface);
+}
+
+void FreeSpriteBuffers(App& app) {
+  for (wl_buffer* buffer : app.partBuffers) wl_buffer_destroy(buffer);
+  app.partBuffers.clear();
+  if (app.spritePool != nullptr) wl_shm_pool_destroy(app.spritePool);
+  app.spritePool = nullptr;
+  for (wl_buffer*& buffer : app.frameBuffers) {
+    if (buffer != nullptr) wl_buffer_destroy(buffer);
+    buffer = nullptr;
+  }
+  if (app.spriteMemory != nullptr) munmap(app.spriteMemory, app.spriteBytes);
+  app.spriteMemory = nullptr;
+}
+std::unique_ptr<Surface> MakeSurface(App& app, Output* output) {
+  auto surface = std::make_unique<Surface>();
+  surface->app = &app;
+  surface->output = output;
+  surface->surface = wl_compositor_create_surface(app.compositor);
+  wl_surface_add_listener(surface->surface, &kSurfaceListener, surface.get());
+  if (app.mode == WaylandMode::kBackground || app.mode == WaylandMode::kOverlay) {
+    const bool overlay = app.mode == WaylandMode::kOverlay;
+    surface->layer = zwlr_layer_shell_v1_get_layer_surface(
+        app.layerShell, surface->surface, output->output,
+        overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND,
+        "tovarin");
+    zwlr_layer_surface_v1_add_listener(surface->layer, &kLayerListener, surface.get());
+    zwlr_layer_surface_v1_set_anchor(
+        surface->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                            ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(surface->layer, 0, 0);
+    // The whole output, under or over any panel, which keeps its place.
+    zwlr_layer_surface_v1_set_exclusive_zone(surface->layer, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        surface->layer, overlay ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  } else {
+    surface->xdgSurface = xdg_wm_base_get_xdg_surface(app.wmBase, surface->surface);
+    xdg_surface_add_listener(surface->xdgSurface, &kXdgSurfaceListener, surface.get());
+    surface->toplevel = xdg_surface_get_toplevel(surface->xdgSurface);
+    xdg_toplevel_add_listener(surface->toplevel, &kToplevelListener, surface.get());
+    xdg_toplevel_set_title(surface->toplevel, "Tovarin");
+    xdg_toplevel_set_app_id(surface->toplevel, "tovarin");
+    if (output != nullptr) xdg_toplevel_set_fullscreen(surface->toplevel, output->output);
+  }
+  // The first commit, without a buffer, asks for the first configure.
+  wl_surface_commit(surface->surface);
+  return surface;
+}
+
+// Lays the pictures out again when the surfaces that show them, or their sizes, changed.
+void Reshape(App& app) {
+  bool allConfigured = false;
+  std::vector<Surface*> surfaces = LiveSurfaces(app, allConfigured);
+  if (!allConfigured) {
+    // Until every surface has its size (an output just came), the others go on as they are;
+    // a surface of a picture that went stops showing it.
+    if (std::all_of(app.shown.begin(), app.shown.end(), [&](const Surface* s) {
+          return std::find(surfaces.begin(), surfaces.end(), s) != surfaces.end();
+        })) {
+      return;
+    }
+    std::erase_if(surfaces, [](const Surface* s) { return !s->configured; });
+  }
+  std::vector<PictureSize> sizes;
+  for (Surface* surface : surfaces) {
+    const std::int32_t scale = ScaleOf(*surface);
+    sizes.push_back({surface->width * scale, surface->height * scale});
+  }
+  // Sprites where the compositor can show them at device pixels: every surface at scale 1.
+  const bool sprites = !app.options->noSprites && app.subcompositor != nullptr &&
+                       app.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION &&
+                       std::all_of(surfaces.begin(), surfaces.end(),
+                                   [](const Surface* surface) { return ScaleOf(*surface) == 1; });
+  if (sizes == app.layout && surfaces == app.shown && sprites == app.sprites) {
+    // A new scale with the same device pixels (a full-screen surface whose output changed
+    // its scale): the same picture, shown at the new scale.
+    for (Surface* surface : surfaces) {
+      if (ScaleOf(*surface) == surface->scale) continue;
+      surface->scale = ScaleOf(*surface);
+      wl_surface_set_buffer_scale(surface->surface, surface->scale);
+      surface->needsCommit = true;
+    }
+    return;
+  }
+
+  app.layout = sizes;
+  app.shown = surfaces;
+  app.sprites = sprites;
+  if (sprites) MakeSpriteBuffers(app);
+  for (std::size_t i = 0; i < surfaces.size(); ++i) {
+    Surface& surface = *surfaces[i];
+    surface.scale = ScaleOf(surface);
+    surface.damage.clear();
+    if (sprites) {
+      surface.bufferSize = sizes[i];
+      ShowSprites(app, surface);
+      continue;
+    }
+    surface.DropSprites();
+    wl_surface_set_buffer_scale(surface.surface, surface.scale);
+    if (surface.bufferSize != sizes[i] || surface.buffers[1].buffer == nullptr) {
+      surface.bufferSize = sizes[i];
+      for (Buffer& buffer : surface.buffers) MakeBuffer(app, buffer, sizes[i]);
+    } else {
+      for (Buffer& buffer : surface.buffers) buffer.stale.clear();
+    }
+  }
+  app.saver->UseSprites(sprites);
+  app.saver->Reshape(sizes, MonotonicNs());
+  ++app.layouts;
+  app.reportDue = false;
+  app.ticking = !sizes.empty();
+  if (app.readyNs == 0 && app.ticking) app.readyNs = MonotonicNs();
+  if (app.options->ticks && *app.options->ticks == 0 && app.ticking) {
+    app.ticking = false;
+    app.reportDue = true;
+  }
+}
+
+void PresentPictures(App& app) {
+  if (app.sprites) {
+    const std::vector<std::vector<SpritePlace>> moved = app.saver->TakeSprites();
+    for (std::size_t i = 0; i < app.shown.size(); ++i) {
+      PresentSprites(app, *app.shown[i], i < moved.size() ? moved[i] : std::vector<SpritePlace>{});
+    }
+  } else {
+    for (std::size_t i = 0; i < app.shown.size(); ++i) {
+      Present(*app.shown[i], app.saver->picture(i));
+    }
+  }
+}
+
+}  // namespace tovarin::wayland

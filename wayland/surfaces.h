@@ -1,0 +1,86 @@
+// The surfaces of tovarin-wayland and what they show. Every surface shows one output's picture of
+// the WaylandSaver at device pixels (the output's integer scale), in one of two ways: with
+// sprites (at scale 1, where the compositor offers subsurfaces), the surface shows a black
+// buffer and each walker is a subsurface showing her frame, so that a tick only moves
+// subsurfaces and the compositor composes the picture, as the X server does for the X11 hack;
+// else the picture is drawn here into two wl_shm buffers of device pixels, and only what
+// changed is copied and damaged.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "wayland/saver.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace tovarin::wayland {
+
+struct App;
+struct Output;
+
+// One wl_shm buffer of a surface, in memory of its own. `stale` lists what changed in the
+// picture since this buffer last showed it.
+struct Buffer {
+  wl_buffer* buffer = nullptr;
+  std::uint32_t* data = nullptr;
+  std::size_t bytes = 0;
+  bool busy = false;  // the compositor holds it
+  std::vector<Rect> stale;
+};
+
+// A walker shown by the compositor: a subsurface of its output's surface.
+struct SpriteSurface {
+  wl_surface* surface = nullptr;
+  wl_subsurface* subsurface = nullptr;
+  // What it shows: the frame's rows from firstRow (none: nothing), with their top-left
+  // corner at x, y of the output's surface.
+  std::int32_t frame = -1, firstRow = 0, rows = 0;
+  std::int32_t x = 0, y = 0;
+};
+
+// A surface and its role, the buffers it shows and its place among the saver's pictures.
+struct Surface {
+  App* app = nullptr;
+  Output* output = nullptr;  // the output it is made for; none for the window
+  wl_surface* surface = nullptr;
+  xdg_surface* xdgSurface = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  zwlr_layer_surface_v1* layer = nullptr;
+  // The size the compositor asked for, in surface coordinates; 0 until configured.
+  std::int32_t width = 0, height = 0;
+  std::int32_t pendingWidth = 0, pendingHeight = 0;  // an xdg_toplevel's until its configure
+  bool configured = false;
+  bool closed = false;        // the compositor closed it
+  bool needsCommit = false;   // acknowledged a configure since the last commit
+  std::int32_t scale = 1;     // the buffer scale it is drawn at
+  std::vector<Output*> over;  // the window: the outputs it is on
+  std::array<Buffer, 2> buffers;
+  PictureSize bufferSize;
+  std::vector<Rect> damage;  // to announce with the next buffer
+  bool attached = false;
+  std::vector<SpriteSurface> sprites;
+  void DropSprites();
+  ~Surface();
+};
+
+// The surface of `output` (none: the window) in the role of the app's mode, committed once
+// without a buffer to ask for its first configure.
+std::unique_ptr<Surface> MakeSurface(App& app, Output* output);
+
+// Lays the pictures out again when the surfaces that show them, or their sizes, changed.
+void Reshape(App& app);
+
+// Hands each shown surface what the saver's last tick changed: the sprites it moved, or the
+// changed rectangles of its picture.
+void PresentPictures(App& app);
+
+// The frames' shared memory and the part buffers still held; before the compositor goes.
+void FreeSpriteBuffers(App& app);
+
+}  // namespace tovarin::wayland
