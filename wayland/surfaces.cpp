@@ -344,6 +344,54 @@ std::int32_t ScaleOf(const Surface& surface) {
   return scale;
 }
 
+// The same picture at each surface's scale as it is now.
+void ShowAtNewScales(const std::vector<Surface*>& surfaces) {
+  for (Surface* surface : surfaces) {
+    if (ScaleOf(*surface) == surface->scale) continue;
+    surface->scale = ScaleOf(*surface);
+    wl_surface_set_buffer_scale(surface->surface, surface->scale);
+    surface->needsCommit = true;
+  }
+}
+
+// A new layout of the saver's pictures over `surfaces`, at `sizes` in device pixels: each
+// surface gets its sprites or its two buffers, and the saver a new field.
+void LayOut(App& app, const std::vector<Surface*>& surfaces, const std::vector<PictureSize>& sizes,
+            bool sprites) {
+  app.layout = sizes;
+  app.shown = surfaces;
+  app.sprites = sprites;
+  if (sprites) MakeSpriteBuffers(app);
+  for (std::size_t i = 0; i < surfaces.size(); ++i) {
+    Surface& surface = *surfaces[i];
+    surface.scale = ScaleOf(surface);
+    surface.damage.clear();
+    if (sprites) {
+      surface.bufferSize = sizes[i];
+      ShowSprites(app, surface);
+      continue;
+    }
+    surface.DropSprites();
+    wl_surface_set_buffer_scale(surface.surface, surface.scale);
+    if (surface.bufferSize != sizes[i] || surface.buffers[1].buffer == nullptr) {
+      surface.bufferSize = sizes[i];
+      for (Buffer& buffer : surface.buffers) MakeBuffer(app, buffer, sizes[i]);
+    } else {
+      for (Buffer& buffer : surface.buffers) buffer.stale.clear();
+    }
+  }
+  app.saver->UseSprites(sprites);
+  app.saver->Reshape(sizes, MonotonicNs());
+  ++app.layouts;
+  app.reportDue = false;
+  app.ticking = !sizes.empty();
+  if (app.readyNs == 0 && app.ticking) app.readyNs = MonotonicNs();
+  if (app.options->ticks && *app.options->ticks == 0 && app.ticking) {
+    app.ticking = false;
+    app.reportDue = true;
+  }
+}
+
 }  // namespace
 
 void Surface::DropSprites() {
@@ -438,47 +486,10 @@ void Reshape(App& app) {
   if (sizes == app.layout && surfaces == app.shown && sprites == app.sprites) {
     // A new scale with the same device pixels (a full-screen surface whose output changed
     // its scale): the same picture, shown at the new scale.
-    for (Surface* surface : surfaces) {
-      if (ScaleOf(*surface) == surface->scale) continue;
-      surface->scale = ScaleOf(*surface);
-      wl_surface_set_buffer_scale(surface->surface, surface->scale);
-      surface->needsCommit = true;
-    }
+    ShowAtNewScales(surfaces);
     return;
   }
-
-  app.layout = sizes;
-  app.shown = surfaces;
-  app.sprites = sprites;
-  if (sprites) MakeSpriteBuffers(app);
-  for (std::size_t i = 0; i < surfaces.size(); ++i) {
-    Surface& surface = *surfaces[i];
-    surface.scale = ScaleOf(surface);
-    surface.damage.clear();
-    if (sprites) {
-      surface.bufferSize = sizes[i];
-      ShowSprites(app, surface);
-      continue;
-    }
-    surface.DropSprites();
-    wl_surface_set_buffer_scale(surface.surface, surface.scale);
-    if (surface.bufferSize != sizes[i] || surface.buffers[1].buffer == nullptr) {
-      surface.bufferSize = sizes[i];
-      for (Buffer& buffer : surface.buffers) MakeBuffer(app, buffer, sizes[i]);
-    } else {
-      for (Buffer& buffer : surface.buffers) buffer.stale.clear();
-    }
-  }
-  app.saver->UseSprites(sprites);
-  app.saver->Reshape(sizes, MonotonicNs());
-  ++app.layouts;
-  app.reportDue = false;
-  app.ticking = !sizes.empty();
-  if (app.readyNs == 0 && app.ticking) app.readyNs = MonotonicNs();
-  if (app.options->ticks && *app.options->ticks == 0 && app.ticking) {
-    app.ticking = false;
-    app.reportDue = true;
-  }
+  LayOut(app, surfaces, sizes, sprites);
 }
 
 void PresentPictures(App& app) {
