@@ -161,6 +161,9 @@ if [ -f "$dist/tovarin-$version-web.zip" ]; then
     [[ " $list" == *" tovarin-$version-web/$file "* ]] || fail "no $file in it: $list"
   done
   pass "the site: $list"
+  unzip -p "$dist/tovarin-$version-web.zip" "tovarin-$version-web/index.html" |
+    grep -q "Tovarin $version," && pass "the page names version $version" ||
+    fail "the page does not name version $version"
 fi
 KIT_CASE=
 kit_finish "release"
