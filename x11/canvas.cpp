@@ -64,8 +64,11 @@ X11ImageSheet::X11ImageSheet(Display* display, XErrorTrap& trap, Visual* visual,
     image_ = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
                              &segment_, static_cast<unsigned>(width), rows);
     if (image_ != nullptr) {
-      // A stop signal during start-up ends the process at once; it must not come between
-      // making the segment and marking it for removal, or the segment would outlive us.
+      // The segment is marked for removal before anything else is done with it, so that it
+      // goes away with the last detach however we end: killed, or dying on a lost connection
+      // while the server attaches it. Linux lets the server attach a segment so marked. A stop
+      // signal at start-up ends the process at once, so it is held off for these three calls,
+      // none of which waits on the server.
       sigset_t stops, previousMask;
       sigemptyset(&stops);
       sigaddset(&stops, SIGTERM);
@@ -75,6 +78,8 @@ X11ImageSheet::X11ImageSheet(Display* display, XErrorTrap& trap, Visual* visual,
                               IPC_CREAT | 0600);
       void* address =
           segment_.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(segment_.shmid, nullptr, 0);
+      if (segment_.shmid >= 0) shmctl(segment_.shmid, IPC_RMID, nullptr);
+      pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
       if (address != reinterpret_cast<void*>(-1)) {
         segment_.shmaddr = image_->data = static_cast<char*>(address);
         segment_.readOnly = True;  // the server only ever reads the pictures
@@ -85,10 +90,6 @@ X11ImageSheet::X11ImageSheet(Display* display, XErrorTrap& trap, Visual* visual,
           image_->data = nullptr;
         }
       }
-      // Marked for removal at once, attached or not: the segment goes away with the last
-      // detach, also when the saver is killed.
-      if (segment_.shmid >= 0) shmctl(segment_.shmid, IPC_RMID, nullptr);
-      pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
       if (!shared_) {
         XDestroyImage(image_);
         image_ = nullptr;

@@ -20,6 +20,7 @@ start_hack() {
   # line must never read the previous run's file.
   : >"$work/$name.out"
   : >"$work/$name.err"
+  hack_started=$(date +%s)
   "$hack" "$@" >>"$work/$name.out" 2>>"$work/$name.err" &
   hack_pid=$!
   pids+=("$hack_pid")
@@ -75,8 +76,13 @@ stop_hack() {
   [ "$status" -eq 143 ] || fail "exit status $status after SIGTERM, not killed by it ($(cat "$work"/*.err))"
 }
 
-# The hack's shared memory segments: "KEY SHMID MODE" a line for each one process PID made.
-segments_of() { awk -v pid="$1" 'NR > 1 && $5 == pid { print $1, $2, $3 }' /proc/sysvipc/shm; }
+# The shared memory segments "KEY SHMID MODE" (MODE in octal), a line each, that process PID
+# made since the last hack started. PIDs are reused, so a segment some older process with the
+# same PID left behind is told apart by its time of creation.
+segments_of() {
+  awk -v pid="$1" -v since="$hack_started" 'NR > 1 && $5 == pid && $14 >= since { print $1, $2, $3 }' \
+    /proc/sysvipc/shm
+}
 
 case $case_name in
 window)
@@ -487,15 +493,14 @@ leaks)
     [ "$probe_status" -eq 77 ] && { echo "SKIP resource counts: probe built without libXRes"; }
     [ "$probe_status" -ne 0 ] && [ "$probe_status" -ne 77 ] && fail "resource query"
     # Every segment the hack made is marked for destruction (mode bit 01000).
-    awk -v pid="$hack_pid" 'NR > 1 && $5 == pid' /proc/sysvipc/shm >"$work/$name.shm"
-    awk '{ if (int($3 / 512) % 2 != 1) bad = 1 } END { exit bad }' "$work/$name.shm" ||
+    segments_of "$hack_pid" >"$work/$name.shm"
+    awk '{ if (int($3 / 1000) % 2 != 1) bad = 1 } END { exit bad }' "$work/$name.shm" ||
       fail "segment not marked for removal: $(cat "$work/$name.shm")"
     [ "$(field "$line" shm)" = 1 ] && [ "$(wc -l <"$work/$name.shm")" -ne 2 ] &&
       fail "expected two shared segments: $(cat "$work/$name.shm")"
     local pid=$hack_pid
     stop_hack
-    gone() { ! awk -v pid="$pid" 'NR > 1 && $5 == pid { found = 1 } END { exit !found }' \
-      /proc/sysvipc/shm; }
+    gone() { [ -z "$(segments_of "$pid")" ]; }
     wait_for 30 gone || fail "shared memory of $pid left after exit"
   }
   for shm in "" -no-shm; do
@@ -577,6 +582,22 @@ window_gone)
     [ "$status" -eq 1 ] || fail "round $round: exit status $status when the server went away"
     { [ "$(wc -l <"$work/lost.err")" -eq 1 ] && grep -q 'lost the connection' "$work/lost.err"; } ||
       fail "round $round: lost connection, stderr: $(cat "$work/lost.err")"
+    [ -z "$(segments_of "$hack_pid")" ] || fail "round $round: shared memory left: $(segments_of "$hack_pid")"
+  done
+  # Nor when the server goes away while the hack is still making its pictures, which it hands
+  # the server in shared memory: status 1, and no segment left.
+  for delay in 0.01 0.02 0.03 0.05 0.08 0.12; do
+    start_xvfb 640 480
+    start_hack early -window -geometry 640x480 -count 16 -large -no-throttle -ticks 100000000
+    sleep "$delay"
+    kill "$XVFB_PID"
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+    wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "still running without its server"
+    wait "$hack_pid"
+    status=$?
+    [ "$status" -eq 1 ] || fail "after $delay s: exit status $status when the server went away"
+    [ -z "$(segments_of "$hack_pid")" ] || fail "after $delay s: shared memory left: $(segments_of "$hack_pid")"
   done
   ;;
 
@@ -722,6 +743,7 @@ SETTINGS
   if ! wait_for 60 answers; then
     fail "the daemon does not answer: $(tail -5 "$home/daemon.log")"
   else
+    hack_started=$(date +%s)
     in_home xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate"
     status_line() { grep -q '^tovarin: window ' "$home/daemon.log"; }
     if wait_for 120 status_line; then
