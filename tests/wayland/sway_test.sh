@@ -463,11 +463,19 @@ idle)
   pids+=("$idle_pid")
   if wait_status idle 1; then
     output_matches HEADLESS-1 1024 768 "started by swayidle" $same --set Girls=16
-    idle_saver=$(pgrep -u "${user:-$(id -un)}" -f "^$saver " | head -1)
-    [ -n "$idle_saver" ] || fail "no saver process"
+    # Savers of other tests run as the same user at the same time: this session's is the one
+    # whose runtime folder is this test's.
+    session_savers() {
+      local pid
+      for pid in $(pgrep -u "${user:-$(id -un)}" -f "^$saver "); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$home/run" &&
+          echo "$pid"
+      done
+    }
+    [ -n "$(session_savers)" ] || fail "no saver process"
     # Input ends it.
     in_session "$probe" pointer wait 800 move 0 1 wait 200 move 20 20 wait 500 move 20 20 || fail "probe move"
-    wait_for 10 eval '! pgrep -u "${user:-$(id -un)}" -f "^$saver " >/dev/null' ||
+    wait_for 10 eval '[ -z "$(session_savers)" ]' ||
       fail "the saver swayidle started goes on after input"
   fi
   kill -TERM "$idle_pid" 2>/dev/null
