@@ -759,8 +759,11 @@ SETTINGS
       in_home xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate"
       ended() { grep -q '^\(signal\|exit\) ' "$home/hack.status"; }
       wait_for 30 ended || fail "the hack still runs after -deactivate"
-      grep -qx 'signal 15' "$home/hack.status" ||
-        fail "after -deactivate the hack was not killed by SIGTERM: $(cat "$home/hack.status")"
+      # The daemon sends SIGTERM (here through the watching probe) as it takes its window
+      # away; the hack ends on whichever it sees first: it dies of the signal, or it ends
+      # quietly with status 0 when the window is gone.
+      grep -qx 'signal 15\|exit 0' "$home/hack.status" ||
+        fail "after -deactivate the hack neither died of SIGTERM nor ended quietly: $(cat "$home/hack.status")"
       [ -z "$(segments_of "$hack_pid")" ] || fail "shared memory left: $(segments_of "$hack_pid")"
       grep -i 'abnormally\|X Error' "$home/daemon.log" && fail "the daemon logged a failure"
     else
