@@ -50,9 +50,10 @@ void SoftwareCanvas::EraseStrip(const Rect& strip) {
   }
 }
 
-void SoftwareCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y,
-                               std::int32_t width, std::int32_t height) {
-  const Rect area = Clip({x, y, x + width, y + height});
+void SoftwareCanvas::DrawFramePart(std::int32_t frame, std::int32_t x, std::int32_t y,
+                                   std::int32_t width, std::int32_t height, const Rect& part) {
+  const Rect area = Clip({std::max(x, part.left), std::max(y, part.top),
+                          std::min(x + width, part.right), std::min(y + height, part.bottom)});
   if (area.left >= area.right || area.top >= area.bottom) return;
   const std::uint32_t* image = frames_.Frame(frame, width, height);
   const auto count = static_cast<std::size_t>(area.right - area.left);

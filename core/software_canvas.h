@@ -36,7 +36,14 @@ class SoftwareCanvas : public Canvas {
   void EndWalkerTick() override { clip_ = {0, 0, width_, height_}; }
   void EraseStrip(const Rect& strip) override;
   void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
-                 std::int32_t height) override;
+                 std::int32_t height) override {
+    DrawFramePart(frame, x, y, width, height, {x, y, x + width, y + height});
+  }
+  // DrawFrame inside `part` only (field pixels, also cut to the clip); outside it the picture
+  // keeps what it had. For a front end that knows where a draw cannot change a pixel (black
+  // before and after) and leaves those rows and columns alone.
+  void DrawFramePart(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
+                     std::int32_t height, const Rect& part);
   void DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
                        std::int32_t size) override;
 

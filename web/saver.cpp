@@ -63,24 +63,30 @@ void ChangeRecordingCanvas::EndWalkerTick() {
   clip_ = {0, 0, picture_.width(), picture_.height()};
 }
 
+// Outside the ink boxes the picture is already black, so only the ink under a strip is
+// erased, and a frame is drawn only where the picture held colour before or the frame holds
+// it: the rest of its box is black before and after. The picture is the same as drawing every
+// box whole; the row copies are those of the changed rectangles.
 void ChangeRecordingCanvas::EraseStrip(const Rect& strip) {
-  picture_.EraseStrip(strip);
   const Rect area = Intersect(strip, clip_);
   if (Empty(area)) return;
-  Note(InkUnder(area));
+  const Rect changed = InkUnder(area);
+  if (!Empty(changed)) picture_.EraseStrip(changed);
+  Note(changed);
   Cover(area);
 }
 
 void ChangeRecordingCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y,
                                       std::int32_t width, std::int32_t height) {
-  picture_.DrawFrame(frame, x, y, width, height);
   const Rect area = Intersect({x, y, x + width, y + height}, clip_);
   if (Empty(area)) return;
   const Rect before = InkUnder(area);
   const Rect after = Intersect(picture_.FrameInk(frame, x, y, width, height), area);
+  const Rect changed = Bound(before, after);
+  if (!Empty(changed)) picture_.DrawFramePart(frame, x, y, width, height, changed);
   Cover(area);
   if (!Empty(after)) ink_.push_back(after);
-  Note(Bound(before, after));
+  Note(changed);
 }
 
 void ChangeRecordingCanvas::DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
