@@ -158,6 +158,33 @@ TEST_F(TinyFrames, FrameInkLeavesOutWhatIsBlack) {
   EXPECT_LE(none.right, none.left);
 }
 
+TEST_F(TinyFrames, DrawsAFramePartOnlyWhereThePartAndTheBoxMeet) {
+  SoftwareCanvas whole(8, 4, frames, icons);
+  whole.DrawFrame(0, 0, 0, 8, 4);  // doubled
+  SoftwareCanvas part(8, 4, frames, icons);
+  part.DrawFrame(0, 6, 3, 4, 2);  // colour outside the part that must stay
+  const std::uint32_t kept = part.At(6, 3);
+  ASSERT_NE(kept, 0u);
+  part.DrawFramePart(0, 0, 0, 8, 4, {3, 1, 6, 3});
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool inside = x >= 3 && x < 6 && y >= 1 && y < 3;
+      const std::uint32_t want = inside ? whole.At(x, y) : (x >= 6 && y == 3 ? part.At(x, y) : 0u);
+      EXPECT_EQ(part.At(x, y), want) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(part.At(6, 3), kept);
+  // A part larger than the box is cut to the box, and one beside it draws nothing.
+  SoftwareCanvas wide(8, 4, frames, icons);
+  wide.DrawFramePart(0, 2, 1, 4, 2, {0, 0, 8, 4});
+  SoftwareCanvas plain(8, 4, frames, icons);
+  plain.DrawFrame(0, 2, 1, 4, 2);
+  wide.DrawFramePart(0, 2, 1, 4, 2, {6, 0, 8, 4});
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(wide.At(x, y), plain.At(x, y)) << x << "," << y;
+  }
+}
+
 TEST_F(TinyFrames, DrawsOnlyInsideTheMonitorUntilTheTickEnds) {
   SoftwareCanvas canvas(6, 3, frames, icons);
   canvas.DrawFrame(0, 2, 1, 4, 2);  // lies on no monitor below; must survive the erase
