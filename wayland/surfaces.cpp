@@ -37,21 +37,32 @@ void FreeBuffer(Buffer& buffer) {
   buffer = Buffer{};
 }
 
-void MakeBuffer(App& app, Buffer& buffer, PictureSize size) {
-  FreeBuffer(buffer);
-  buffer.bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
-  const int fd = memfd_create("tovarin-wayland", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, static_cast<off_t>(buffer.bytes)) != 0) {
+// Shared memory for a wl_shm pool: `bytes` mapped for writing, and its descriptor, which the
+// caller hands to the compositor and then closes. `what` names it in the one line of a failure.
+struct SharedMemory {
+  int fd;
+  void* memory;
+};
+SharedMemory MakeSharedMemory(const char* name, std::size_t bytes, const char* what) {
+  const int fd = memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
     const int error = errno;
     if (fd >= 0) close(fd);
-    throw StartFailure{std::string("cannot make a picture buffer: ") + std::strerror(error)};
+    throw StartFailure{std::string("cannot make ") + what + ": " + std::strerror(error)};
   }
-  void* memory = mmap(nullptr, buffer.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory == MAP_FAILED) {
     const int error = errno;
     close(fd);
-    throw StartFailure{std::string("cannot map a picture buffer: ") + std::strerror(error)};
+    throw StartFailure{std::string("cannot map ") + what + ": " + std::strerror(error)};
   }
+  return {fd, memory};
+}
+
+void MakeBuffer(App& app, Buffer& buffer, PictureSize size) {
+  FreeBuffer(buffer);
+  buffer.bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
+  const auto [fd, memory] = MakeSharedMemory("tovarin-wayland", buffer.bytes, "a picture buffer");
   buffer.data = static_cast<std::uint32_t*>(memory);
   wl_shm_pool* pool = wl_shm_create_pool(app.shm, fd, static_cast<std::int32_t>(buffer.bytes));
   buffer.buffer = wl_shm_pool_create_buffer(pool, 0, size.width, size.height, size.width * 4,
@@ -126,18 +137,8 @@ void MakeSpriteBuffers(App& app) {
   const std::size_t frameBytes =
       static_cast<std::size_t>(sheet.width()) * static_cast<std::size_t>(sheet.height()) * 4;
   app.spriteBytes = frameBytes * kFrameCount;
-  const int fd = memfd_create("tovarin-wayland-frames", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, static_cast<off_t>(app.spriteBytes)) != 0) {
-    const int error = errno;
-    if (fd >= 0) close(fd);
-    throw StartFailure{std::string("cannot make the frame buffers: ") + std::strerror(error)};
-  }
-  void* memory = mmap(nullptr, app.spriteBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (memory == MAP_FAILED) {
-    const int error = errno;
-    close(fd);
-    throw StartFailure{std::string("cannot map the frame buffers: ") + std::strerror(error)};
-  }
+  const auto [fd, memory] =
+      MakeSharedMemory("tovarin-wayland-frames", app.spriteBytes, "the frame buffers");
   app.spriteMemory = memory;
   auto* pixels = static_cast<std::uint32_t*>(memory);
   for (int frame = 0; frame < kFrameCount; ++frame) {

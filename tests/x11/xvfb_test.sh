@@ -566,6 +566,18 @@ window_gone)
     rm -f "$work/target"
     [ "$KIT_FAILED" -gt 3 ] && break
   done
+  # server_gone LABEL: the X server killed under the running hack, which must end with status
+  # 1 and leave no shared memory behind.
+  server_gone() {
+    kill "$XVFB_PID"
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+    wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "$1: still running without its server"
+    wait "$hack_pid"
+    local status=$?
+    [ "$status" -eq 1 ] || fail "$1: exit status $status when the server went away"
+    [ -z "$(segments_of "$hack_pid")" ] || fail "$1: shared memory left: $(segments_of "$hack_pid")"
+  }
   # A lost connection ends the hack with status 1 and one line, whether it notices on a read
   # or on a write (never by SIGPIPE); a few rounds, each with a server of its own.
   for round in 1 2 3 4 5 6 7 8; do
@@ -573,31 +585,17 @@ window_gone)
     start_hack lost -window -geometry 320x240 -no-throttle -ticks 100000000
     wait_for 30 sh -c "xwininfo -root -children 2>/dev/null | grep -q Tovarin" || fail "no window"
     sleep "0.0$round"
-    kill "$XVFB_PID"
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=
-    wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "still running without its server"
-    wait "$hack_pid"
-    status=$?
-    [ "$status" -eq 1 ] || fail "round $round: exit status $status when the server went away"
+    server_gone "round $round"
     { [ "$(wc -l <"$work/lost.err")" -eq 1 ] && grep -q 'lost the connection' "$work/lost.err"; } ||
       fail "round $round: lost connection, stderr: $(cat "$work/lost.err")"
-    [ -z "$(segments_of "$hack_pid")" ] || fail "round $round: shared memory left: $(segments_of "$hack_pid")"
   done
   # Nor when the server goes away while the hack is still making its pictures, which it hands
-  # the server in shared memory: status 1, and no segment left.
+  # the server in shared memory.
   for delay in 0.01 0.02 0.03 0.05 0.08 0.12; do
     start_xvfb 640 480
     start_hack early -window -geometry 640x480 -count 16 -large -no-throttle -ticks 100000000
     sleep "$delay"
-    kill "$XVFB_PID"
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=
-    wait_for 30 sh -c "! kill -0 $hack_pid 2>/dev/null" || fail "still running without its server"
-    wait "$hack_pid"
-    status=$?
-    [ "$status" -eq 1 ] || fail "after $delay s: exit status $status when the server went away"
-    [ -z "$(segments_of "$hack_pid")" ] || fail "after $delay s: shared memory left: $(segments_of "$hack_pid")"
+    server_gone "after $delay s"
   done
   ;;
 
