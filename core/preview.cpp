@@ -30,33 +30,4 @@ void TickPreview(SaverState& state, Canvas& canvas) {
   if (table[preview.row].icon == kTableEnd) preview.row = 0;
 }
 
-SaverPaletteEntries LoadSaverAssets(SaverState& state, SettingsStore& store) {
-  ReadSettings(state.settings, store);
-  LoadMotionTables(state.tables);
-  LoadFrameSet(state.frames);
-  return RecolorSharedColorTable(state.frames, state.settings);
-}
-
-void LayOutSaver(SaverState& state, bool preview, const Rect& client,
-                 std::span<const Rect> monitors) {
-  if (preview) {
-    PlacePreview(state, client);
-    return;
-  }
-  const std::vector<Rect> kept = FieldMonitors(monitors, client);
-  if (kept.empty()) {
-    PlaceWalkers(state, client);
-  } else {
-    PlaceMonitorWalkers(state, kept);
-  }
-}
-
-void TickSaver(SaverState& state, bool preview, Canvas& canvas) {
-  if (preview) {
-    TickPreview(state, canvas);
-  } else {
-    TickWalkers(state, canvas);
-  }
-}
-
 }  // namespace tovarin

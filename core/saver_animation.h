@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "core/rect.h"
 #include "core/settings.h"
 #include "core/sprite_assets.h"
 
@@ -26,12 +27,6 @@ struct RandomGenerator {
 
 // Seeds with the low 16 bits of the calendar time, in whole seconds since 1970 UTC.
 void SeedRandom(RandomGenerator& random, std::int64_t secondsSinceEpoch);
-
-// A rectangle in client pixels; left and top included, right and bottom excluded.
-struct Rect {
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 inline constexpr std::uint32_t kWalkerSlots = 16;
 // Distance of one walk move and height of the strip it erases, in window pixels.
@@ -121,6 +116,15 @@ class Canvas {
   virtual void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height) = 0;
   virtual void EndWalkerTick() {}
+  // EraseStrip and DrawFrame as a saver that tracks its changes makes them (SaverOptions::
+  // trackChanges): outside `changed` (possibly empty) the operation leaves every pixel as it
+  // was, black before and after, so a canvas may limit its work to it. By default the whole
+  // operation is carried out.
+  virtual void EraseStripChanging(const Rect& strip, const Rect& /*changed*/) { EraseStrip(strip); }
+  virtual void DrawFrameChanging(std::int32_t frame, std::int32_t x, std::int32_t y,
+                                 std::int32_t width, std::int32_t height, const Rect& /*changed*/) {
+    DrawFrame(frame, x, y, width, height);
+  }
   // Compose an s by s square off screen (black, then preview icon `icon` through its mask,
   // scaled to s by s) and copy it to x, y in one operation.
   virtual void DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
@@ -135,8 +139,9 @@ std::int32_t ImageScale(const SaverSettings& settings);
 
 // The single field of a window, `state.field`: drops any monitors' fields, sets it up for a
 // client area of `client` (its right and bottom edges are W and H), bounding Girls to the 16
-// slots and capping it to what fits W (the result replaces Girls in memory), then places all
-// 16 slots at random heights. With a walker count of 0 the field is set up and nobody placed.
+// slots and capping it to what fits W (the field's count; the settings keep Girls as read), then
+// places all 16 slots at random heights. With a walker count of 0 the field is set up and nobody
+// placed.
 void PlaceWalkers(SaverState& state, const Rect& client);
 
 // Brings slot `slot` of `field` (one of state's) back at SpawnY in its lane, walking, with new
@@ -147,7 +152,7 @@ void RespawnWalker(SaverState& state, WalkerField& field, std::uint32_t slot);
 // order: each is set up as PlaceWalkers sets up a client area of that monitor's size, offset to
 // the monitor's position, and all 16 of its slots placed, with all of their random draws,
 // before the next monitor's. Every monitor's count is capped from the Girls read from the
-// settings ("up to Girls on every monitor"); Girls in memory then holds the first monitor's.
+// settings ("up to Girls on every monitor"), which keep it as read.
 void PlaceMonitorWalkers(SaverState& state, std::span<const Rect> monitors);
 
 // The monitors a window's fields go on, from the platform's list in its order: each monitor

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace tovarin {
 
 // The shortest period a front end asks of its timer, in milliseconds: a Speed below it
 // (0 included) ticks at this period, as the Windows timer does, so the saver never spins.
 inline constexpr std::uint32_t kMinimumTickPeriodMs = 10;
+
+// A deadline that never comes: only an event can bring another picture.
+inline constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 
 // When a tick is due, in nanoseconds of a monotonic clock: `deadline` is the one that just
 // fell due and `now` is the time the tick ran. The schedule keeps its phase (no drift); when

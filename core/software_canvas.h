@@ -46,6 +46,14 @@ class SoftwareCanvas : public Canvas {
                      std::int32_t height, const Rect& part);
   void DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
                        std::int32_t size) override;
+  // Only the rows and columns that change: the same picture.
+  void EraseStripChanging(const Rect&, const Rect& changed) override {
+    if (!Empty(changed)) EraseStrip(changed);
+  }
+  void DrawFrameChanging(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height, const Rect& changed) override {
+    if (!Empty(changed)) DrawFramePart(frame, x, y, width, height, changed);
+  }
 
   // Where DrawFrame with the same arguments puts anything but black, in field pixels and not
   // yet clipped; empty (right <= left) when nowhere. For a front end that copies on only what

@@ -35,10 +35,6 @@ void PlaceSlots(WalkerField& field, SaverState& state, std::uint32_t first, std:
   }
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 }  // namespace
 
 std::int32_t ImageScale(const SaverSettings& settings) { return settings.ImageSize == 1 ? 2 : 1; }
@@ -47,7 +43,6 @@ void PlaceWalkers(SaverState& state, const Rect& client) {
   state.moreFields.clear();
   state.perMonitor = false;
   SetUpField(state.field, state, client, state.settings.Girls);
-  state.settings.Girls = state.field.count;
   PlaceSlots(state.field, state, 0, kWalkerSlots, false);
 }
 
@@ -66,15 +61,13 @@ void PlaceMonitorWalkers(SaverState& state, std::span<const Rect> monitors) {
     SetUpField(field, state, monitors[i], girls);
     PlaceSlots(field, state, 0, kWalkerSlots, false);
   }
-  state.settings.Girls = state.field.count;
 }
 
 std::vector<Rect> FieldMonitors(std::span<const Rect> monitors, const Rect& client) {
   std::vector<Rect> kept;
   for (const Rect& monitor : monitors) {
-    const Rect cut{std::max(monitor.left, client.left), std::max(monitor.top, client.top),
-                   std::min(monitor.right, client.right), std::min(monitor.bottom, client.bottom)};
-    if (cut.left >= cut.right || cut.top >= cut.bottom) continue;
+    const Rect cut = Intersect(monitor, client);
+    if (Empty(cut)) continue;
     if (std::any_of(kept.begin(), kept.end(), [&](const Rect& k) { return Overlap(k, cut); })) {
       continue;
     }

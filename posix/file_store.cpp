@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "posix/atomic_file.h"
+#include "posix/clock.h"
 
 namespace tovarin {
 namespace {
@@ -147,12 +148,6 @@ class Fd {
   }
   int fd_ = -1;
 };
-
-std::int64_t MonotonicNs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // A file the process may flock without any risk to it: a regular file of one link.
 bool SafeToLock(int fd) {

@@ -101,7 +101,7 @@ TEST_P(WalkerCountCap, BoundsToTheSlotsThenCapsToTheWidth) {
   state.settings.ImageSize = c.imageSize;
   PlaceWalkers(state, {0, 0, c.width, 768});
   EXPECT_EQ(state.field.count, c.expected);
-  EXPECT_EQ(state.settings.Girls, c.expected) << "the capped count replaces Girls in memory";
+  EXPECT_EQ(state.settings.Girls, c.girls) << "the settings keep Girls as read";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,14 +121,18 @@ INSTANTIATE_TEST_SUITE_P(
       return name.str();
     });
 
-TEST(PlaceWalkers, CapStaysInMemoryWhileTheStoreKeepsTheValue) {
+TEST(PlaceWalkers, CapLivesInTheFieldWhileSettingsAndStoreKeepTheValue) {
   SaverState state;
   MemorySettingsStore store;
   store.Set("Girls", 16);
   LoadSaverAssets(state, store);
   PlaceWalkers(state, {0, 0, 1024, 768});
-  EXPECT_EQ(state.settings.Girls, 12u);
+  EXPECT_EQ(state.field.count, 12u);
+  EXPECT_EQ(state.settings.Girls, 16u);
   EXPECT_EQ(store.QueryValue("Girls"), 16u);
+  // A second layout, wider, is capped from the value as read, not from the first cap.
+  PlaceWalkers(state, {0, 0, 1920, 1080});
+  EXPECT_EQ(state.field.count, 16u);
 }
 
 TEST(PlaceWalkers, TwelveLanesOnAThousandPixelsAreEightyFiveWide) {
@@ -264,7 +268,7 @@ TEST(PlaceMonitorWalkers, CapsEveryMonitorFromTheSettingsNotFromTheMonitorBefore
   EXPECT_EQ(state.field.count, 8u);
   EXPECT_EQ(state.moreFields[0].count, 16u);
   EXPECT_EQ(state.moreFields[1].count, 0u) << "narrower than one sprite";
-  EXPECT_EQ(state.settings.Girls, 8u) << "Girls in memory is the first monitor's count";
+  EXPECT_EQ(state.settings.Girls, 16u) << "the settings keep Girls as read";
   EXPECT_EQ(state.moreFields[1].Walkers[0], Walker{}) << "nobody placed on an empty monitor";
 }
 
