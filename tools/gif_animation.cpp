@@ -13,14 +13,13 @@ namespace {
 // each tick; stops early when `frame` returns false. The same options play the same pictures.
 template <typename Frame>
 bool Play(RunOptions& options, std::uint32_t& speed, Frame frame) {
-  SaverState state;
-  CreateAnimation(state, options);
-  speed = state.settings.Speed;
+  const std::unique_ptr<Saver> saver = CreateSaver(options);
+  speed = saver->settings().Speed;
   const PreviewIconImages icons = LoadPreviewIconImages();
-  SoftwareCanvas canvas(options.width, options.height, state.frames, icons);
+  SoftwareCanvas canvas(options.width, options.height, saver->state().frames, icons);
   if (!frame(canvas.pixels())) return false;
   for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
-    TickSaver(state, options.preview, canvas);
+    saver->Step(canvas);
     if (!frame(canvas.pixels())) return false;
   }
   return true;

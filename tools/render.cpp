@@ -45,10 +45,9 @@ int Render(const std::vector<std::string_view>& args) {
   }
   if (out.empty() && sequence.empty()) return 0;
 
-  SaverState state;
-  CreateAnimation(state, options);
+  const std::unique_ptr<Saver> saver = CreateSaver(options);
   const PreviewIconImages icons = LoadPreviewIconImages();
-  SoftwareCanvas canvas(options.width, options.height, state.frames, icons);
+  SoftwareCanvas canvas(options.width, options.height, saver->state().frames, icons);
 
   const auto write = [&](const std::string& path) {
     if (!WritePng(path, canvas.width(), canvas.height(), canvas.pixels(), error)) {
@@ -66,7 +65,7 @@ int Render(const std::vector<std::string_view>& args) {
   };
   if (!sequence.empty() && !write(numbered(0))) return 1;
   for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
-    TickSaver(state, options.preview, canvas);
+    saver->Step(canvas);
     if (!sequence.empty() && !write(numbered(tick))) return 1;
   }
   if (!out.empty() && !write(out)) return 1;

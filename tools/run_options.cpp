@@ -122,10 +122,11 @@ RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const Extr
   return options;
 }
 
-void CreateAnimation(SaverState& state, RunOptions& options) {
-  LoadSaverAssets(state, options.store);
-  state.random.state = options.seed;
-  LayOutSaver(state, options.preview, {0, 0, options.width, options.height}, options.monitors);
+std::unique_ptr<Saver> CreateSaver(RunOptions& options) {
+  auto saver = std::make_unique<Saver>(
+      options.store, SaverOptions{.preview = options.preview, .seed = options.seed});
+  saver->Reshape({0, 0, options.width, options.height}, options.monitors, 0);
+  return saver;
 }
 
 int RunTool(const char* tool, int argc, char** argv,

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/memory_store.h"
-#include "core/saver_animation.h"
+#include "core/saver.h"
 
 namespace tovarin {
 
@@ -43,9 +44,10 @@ RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const Extr
 std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uint64_t minimum,
                           std::uint64_t maximum);
 
-// Loads the assets, seeds with options.seed and lays out the mode, one field per monitor when
-// there are --monitor rectangles.
-void CreateAnimation(SaverState& state, RunOptions& options);
+// The saver the options describe, as a new saver window of that size makes it but seeded with
+// options.seed: laid out, one field per monitor when there are --monitor rectangles, and ticked
+// with Saver::Step, one tick a step, as the tools count ticks rather than time.
+std::unique_ptr<Saver> CreateSaver(RunOptions& options);
 
 // Runs `main`, turning a UsageError into one line on stderr and exit status 2. `tool --version`
 // alone prints the tool's name and version instead.

@@ -35,8 +35,8 @@ class TraceCanvas : public Canvas {
 
 int Trace(const std::vector<std::string_view>& args) {
   RunOptions options = ParseRunOptions(args, nullptr);
-  SaverState state;
-  CreateAnimation(state, options);
+  const std::unique_ptr<Saver> saver = CreateSaver(options);
+  const SaverState& state = saver->state();
 
   for (int i = 0; i < kColorTableSize; ++i) {
     const Rgb color = SharedColor(state.frames, i);
@@ -67,7 +67,7 @@ int Trace(const std::vector<std::string_view>& args) {
   }
   for (std::uint64_t tick = 1; tick <= options.ticks && !std::ferror(stdout); ++tick) {
     std::printf("tick %llu\n", static_cast<unsigned long long>(tick));
-    TickSaver(state, options.preview, canvas);
+    saver->Step(canvas);
   }
   // A trace that did not all reach its output (a full disk, say) is a failure, said in one line.
   errno = 0;

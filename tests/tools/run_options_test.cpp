@@ -114,27 +114,26 @@ TEST(RunOptions, MonitorsKeepTheirOrderAndMayTouch) {
 // The renderer's picture with monitors: each monitor's part is exactly the picture of its own
 // operations alone on a canvas of its size, so nothing of one monitor reaches another (the
 // monitors touch), and the rest of the picture stays black.
-TEST(CreateAnimation, EachMonitorIsAWholePictureAndTheRestStaysBlack) {
+TEST(CreateSaver, EachMonitorIsAWholePictureAndTheRestStaysBlack) {
   RunOptions options =
       ParseRunOptions(Split("--width 1000 --height 700 --seed 31 --ticks 0 --set Girls=16 "
                             "--monitor 400,0,600,300 --monitor 400,300,600,400 "
                             "--monitor 0,100,400,500"),
                       nullptr);
-  SaverState state, twin;
-  CreateAnimation(state, options);
-  CreateAnimation(twin, options);
+  const std::unique_ptr<Saver> saver = CreateSaver(options), twin = CreateSaver(options);
+  const FrameSet& frames = saver->state().frames;
   const PreviewIconImages icons = LoadPreviewIconImages();
-  SoftwareCanvas picture(options.width, options.height, state.frames, icons);
+  SoftwareCanvas picture(options.width, options.height, frames, icons);
   std::vector<SoftwareCanvas> alone;
   for (const Rect& m : options.monitors) {
-    alone.emplace_back(m.right - m.left, m.bottom - m.top, state.frames, icons);
+    alone.emplace_back(m.right - m.left, m.bottom - m.top, frames, icons);
   }
   // Plays the recorded operations of each monitor on its own canvas, moved to its origin.
   testing::RecordingCanvas recording;
   for (int tick = 0; tick < 250; ++tick) {
     recording.ops.clear();
-    TickWalkers(state, picture);
-    TickWalkers(twin, recording);
+    saver->Step(picture);
+    twin->Step(recording);
     int monitor = -1;
     for (const testing::Operation& op : recording.ops) {
       if (op.kind == testing::Operation::kMonitor) monitor = op.a;
