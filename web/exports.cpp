@@ -4,14 +4,14 @@
 // declared for the linker in web/imports.js.
 //
 // Times and seeds cross as doubles, which JavaScript numbers are: every value passed fits
-// exactly in one.
+// exactly in one. The page's clock is performance.now(), in milliseconds; the module's
+// schedule counts its nanoseconds.
 #include <emscripten/emscripten.h>
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "core/schedule.h"
 #include "posix/options.h"
 #include "web/page_settings.h"
 #include "web/saver.h"
@@ -59,10 +59,17 @@ std::int64_t Seconds(double secondsSinceEpoch) {
   return static_cast<std::int64_t>(std::floor(secondsSinceEpoch));
 }
 
+std::int64_t Nanoseconds(double ms) { return static_cast<std::int64_t>(std::llround(ms * 1e6)); }
+
+// kNoDeadline is Infinity, which setTimeout cannot be asked for by mistake.
+double Milliseconds(std::int64_t ns) {
+  return ns == kNoDeadline ? HUGE_VAL : static_cast<double>(ns) / 1e6;
+}
+
 }  // namespace
 }  // namespace tovarin
 
-using tovarin::WebSaver;
+using tovarin::SaverWindow;
 
 extern "C" {
 
@@ -85,11 +92,10 @@ EMSCRIPTEN_KEEPALIVE double tovarin_parse_number() {
   return static_cast<double>(*value);
 }
 
-// A new saver of width by height device pixels, its settings read from the address over
-// localStorage; `seed` is the generator state after seeding, or negative to seed from the
-// time as the saver does.
-EMSCRIPTEN_KEEPALIVE WebSaver* tovarin_create(int width, int height, int preview, double seed,
-                                              double secondsSinceEpoch) {
+// A new saver window, its settings read from the address over localStorage; `seed` is the
+// generator state after seeding, or negative to seed from the time at each reshape as the
+// saver does. Nothing is laid out until tovarin_reshape.
+EMSCRIPTEN_KEEPALIVE SaverWindow* tovarin_create(int preview, double seed) {
   using namespace tovarin;
   PageSettingsStore local(PageSource(kLocalStorage),
                           [](std::string_view name, std::uint32_t value) {
@@ -97,47 +103,58 @@ EMSCRIPTEN_KEEPALIVE WebSaver* tovarin_create(int width, int height, int preview
                           });
   const auto overrides = LinkOverrides(PageSource(kAddress));
   OverrideSettingsStore store(local, overrides);
-  return InitSaver(width, height, store, preview != 0, SeedFrom(seed), Seconds(secondsSinceEpoch))
-      .release();
+  return new SaverWindow(store,
+                         {.preview = preview != 0, .seed = SeedFrom(seed), .trackChanges = true});
 }
 
-EMSCRIPTEN_KEEPALIVE void tovarin_free(WebSaver* saver) { delete saver; }
+EMSCRIPTEN_KEEPALIVE void tovarin_free(SaverWindow* window) { delete window; }
 
-EMSCRIPTEN_KEEPALIVE void tovarin_reshape(WebSaver* saver, int width, int height,
+// A layout for a width by height picture of device pixels (each at least 1), black; the next
+// tovarin_draw ticks at once.
+EMSCRIPTEN_KEEPALIVE void tovarin_reshape(SaverWindow* window, int width, int height,
                                           double secondsSinceEpoch) {
-  tovarin::ReshapeSaver(*saver, width, height, tovarin::Seconds(secondsSinceEpoch));
+  window->Reshape(width, height, tovarin::Seconds(secondsSinceEpoch));
 }
 
-// One tick: the number of changed rectangles, found as left, top, right, bottom (32-bit
-// integers) at tovarin_changes.
-EMSCRIPTEN_KEEPALIVE int tovarin_draw(WebSaver* saver) {
-  return static_cast<int>(tovarin::DrawSaver(*saver).size());
+// The tick due at `nowMs`, if one is (the first after a reshape is due at once), drawn into
+// the picture; returns when the next one is due, in the same milliseconds (Infinity before
+// the first reshape). A tick a period or more late skips the missed ones.
+EMSCRIPTEN_KEEPALIVE double tovarin_draw(SaverWindow* window, double nowMs) {
+  return tovarin::Milliseconds(window->saver.Draw(*window->canvas, tovarin::Nanoseconds(nowMs)));
 }
 
-EMSCRIPTEN_KEEPALIVE const tovarin::Rect* tovarin_changes(WebSaver* saver) {
-  return saver->canvas->changes().data();
+// One tick now, whatever the schedule (the ticks at once of ?ticks=N).
+EMSCRIPTEN_KEEPALIVE void tovarin_step(SaverWindow* window) { window->saver.Step(*window->canvas); }
+
+// Ticks drawn since the last reshape.
+EMSCRIPTEN_KEEPALIVE double tovarin_ticks(SaverWindow* window) {
+  return static_cast<double>(window->saver.ticks());
 }
 
-// The picture, width times height times 4 bytes R, G, B, A, top row first.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* tovarin_pixels(WebSaver* saver) {
-  return saver->canvas->picture().pixels().data();
+// The number of rectangles the last tovarin_draw or tovarin_step changed (none when it drew
+// nothing), found as left, top, right, bottom (32-bit integers) at tovarin_changes.
+EMSCRIPTEN_KEEPALIVE int tovarin_change_count(SaverWindow* window) {
+  return static_cast<int>(window->saver.Changed().size());
+}
+
+EMSCRIPTEN_KEEPALIVE const tovarin::Rect* tovarin_changes(SaverWindow* window) {
+  return window->saver.Changed().data();
+}
+
+// The picture, width times height times 4 bytes R, G, B, A, top row first; it moves at each
+// reshape.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* tovarin_pixels(SaverWindow* window) {
+  return window->canvas->pixels().data();
 }
 
 // Setting `index` of the schema as read (Girls before the field capped it).
-EMSCRIPTEN_KEEPALIVE double tovarin_setting(WebSaver* saver, int index) {
-  return saver->settings.*tovarin::kOptionSettings[index].field;
+EMSCRIPTEN_KEEPALIVE double tovarin_setting(SaverWindow* window, int index) {
+  return window->saver.settings().*tovarin::kOptionSettings[index].field;
 }
 
-EMSCRIPTEN_KEEPALIVE double tovarin_period_ms(WebSaver* saver) {
-  return static_cast<double>(tovarin::TickPeriodNs(saver->settings.Speed)) / 1e6;
-}
-
-// The native schedule's next deadline, in milliseconds of the page's clock.
-EMSCRIPTEN_KEEPALIVE double tovarin_next_deadline(double deadlineMs, double periodMs,
-                                                  double nowMs) {
-  const auto ns = [](double ms) { return static_cast<std::int64_t>(std::llround(ms * 1e6)); };
-  return static_cast<double>(tovarin::NextTickDeadline(ns(deadlineMs), ns(periodMs), ns(nowMs))) /
-         1e6;
+// The tick period for the settings' Speed, in milliseconds.
+EMSCRIPTEN_KEEPALIVE double tovarin_period_ms(SaverWindow* window) {
+  return static_cast<double>(window->saver.periodNs()) / 1e6;
 }
 
 }  // extern "C"

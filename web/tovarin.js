@@ -160,7 +160,9 @@ function startPage() {
     return ticks < 0 ? 1 : ticks;
   };
 
-  function paint(count) {
+  // Puts the rectangles the last draw or step changed onto the canvas.
+  function paint() {
+    const count = module.tovarin_change_count(saver);
     const width = status.width;
     const height = status.height;
     const pixels = module.tovarin_pixels(saver);
@@ -186,9 +188,15 @@ function startPage() {
     }
   }
 
-  function tick() {
-    paint(module.tovarin_draw(saver));
-    status.ticks += 1;
+  // The tick due now, if one is; returns the deadline of the next.
+  function draw() {
+    const before = module.tovarin_ticks(saver);
+    const next = module.tovarin_draw(saver, performance.now());
+    if (module.tovarin_ticks(saver) !== before) {
+      paint();
+      status.ticks += 1;
+    }
+    return next;
   }
 
   function readBack() {
@@ -207,19 +215,24 @@ function startPage() {
     const height = status.height;
     if (fresh || saver === 0) {
       if (saver !== 0) module.tovarin_free(saver);
-      saver = module.tovarin_create(width, height, hook.preview ? 1 : 0, seed(), Date.now() / 1000);
+      saver = module.tovarin_create(hook.preview ? 1 : 0, seed());
       period = module.tovarin_period_ms(saver);
       readBack();
-    } else {
-      module.tovarin_reshape(saver, width, height, Date.now() / 1000);
     }
+    module.tovarin_reshape(saver, width, height, Date.now() / 1000);
     context.fillStyle = '#000';
     context.fillRect(0, 0, width, height);
+    // The last of the ticks at once is the schedule's first, which sets its phase; with none
+    // at once, the first is drawn a period later.
     const count = ticksAtOnce();
     const started = performance.now();
-    for (let i = 0; i < count; ++i) tick();
+    for (let i = 1; i < count; ++i) {
+      module.tovarin_step(saver);
+      paint();
+      status.ticks += 1;
+    }
+    deadline = count > 0 ? draw() : performance.now() + period;
     status.catchUpMs = performance.now() - started;
-    deadline = performance.now() + period;
     if (hook.frozen) {
       status.state = 'frozen';
     } else {
@@ -230,12 +243,9 @@ function startPage() {
   function frame() {
     frameRequest = 0;
     if (status.state !== 'playing') return;
-    if (performance.now() >= deadline) {
-      tick();
-      // The native rule: the schedule keeps its phase, and deadlines missed while the page
-      // was busy or hidden are skipped, not made up.
-      deadline = module.tovarin_next_deadline(deadline, period, performance.now());
-    }
+    // The native rule: the schedule keeps its phase, and deadlines missed while the page
+    // was busy or hidden are skipped, not made up.
+    if (performance.now() >= deadline) deadline = draw();
     frameRequest = requestAnimationFrame(frame);
   }
 
