@@ -26,9 +26,10 @@
 #include <vector>
 
 #include "core/version.h"
+#include "posix/clock.h"
 #include "posix/options.h"
 #include "posix/stop_signals.h"
-#include "x11/hack.h"
+#include "x11/saver_window.h"
 #include "x11/x_error_trap.h"
 
 namespace tovarin {
@@ -226,17 +227,24 @@ Window TargetWindow(Display* display, const HackOptions& options, std::string& n
   return root;
 }
 
+// Monotonic times for the status line: the first layout ready to tick, the first tick on the
+// server.
+struct StatusTimes {
+  std::int64_t readyNs = 0, firstFrameNs = 0;
+};
+
 // The status line of -ticks, for tests and measurements, once the server has drawn.
-void PrintStatus(const Hack& hack) {
-  XSync(hack.display, False);
+void PrintStatus(const SaverWindow& window, const StatusTimes& times) {
+  XSync(window.display, False);
   std::printf(
       "tovarin: window 0x%lx size %dx%d ticks %llu draws %llu shm %d ready-ns %lld "
       "first-frame-ns %lld started-ns %lld report-ns %lld fps-box %dx%d\n",
-      hack.window, hack.width, hack.height, static_cast<unsigned long long>(hack.ticks),
-      static_cast<unsigned long long>(hack.canvas->draws()), hack.canvas->shared() ? 1 : 0,
-      static_cast<long long>(hack.readyNs), static_cast<long long>(hack.firstFrameNs),
-      static_cast<long long>(hack.startedNs), static_cast<long long>(MonotonicNs()),
-      hack.fps ? hack.fps->width() : 0, hack.fps ? hack.fps->height() : 0);
+      window.window, window.width, window.height,
+      static_cast<unsigned long long>(window.saver->ticks()),
+      static_cast<unsigned long long>(window.canvas->draws()), window.canvas->shared() ? 1 : 0,
+      static_cast<long long>(times.readyNs), static_cast<long long>(times.firstFrameNs),
+      static_cast<long long>(window.startedNs), static_cast<long long>(MonotonicNs()),
+      window.fps ? window.fps->width() : 0, window.fps ? window.fps->height() : 0);
   std::fflush(stdout);
 }
 
@@ -256,8 +264,9 @@ bool EndsRun(const XEvent& event, Window window, bool own, Atom deleteWindow) {
 }
 
 // Events, ticks and stop signals until the run ends; returns the exit status.
-int Loop(Hack& hack, XErrorTrap& trap, bool own, Atom deleteWindow) {
-  Display* display = hack.display;
+int Loop(SaverWindow& window, XErrorTrap& trap, bool own, Atom deleteWindow) {
+  Display* display = window.display;
+  StatusTimes times;
   const int serverFd = ConnectionNumber(display);
   for (;;) {
     // Quietly when the window is gone, with one line and status 1 for any other error.
@@ -273,13 +282,18 @@ int Loop(Hack& hack, XErrorTrap& trap, bool own, Atom deleteWindow) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
-      if (EndsRun(event, hack.window, own, deleteWindow)) return 0;
-      HackEvent(hack, event);
+      if (EndsRun(event, window.window, own, deleteWindow)) return 0;
+      SaverWindowEvent(window, event);
     }
-    const std::int64_t deadline = HackDraw(hack, MonotonicNs());
-    if (hack.reportDue) {
-      hack.reportDue = false;
-      PrintStatus(hack);
+    if (times.readyNs == 0) times.readyNs = window.startedNs;
+    const std::int64_t deadline = SaverWindowDraw(window, MonotonicNs());
+    if (times.firstFrameNs == 0 && window.saver->ticks() > 0) {
+      XSync(display, False);
+      times.firstFrameNs = MonotonicNs();
+    }
+    if (window.reportDue) {
+      window.reportDue = false;
+      PrintStatus(window, times);
     }
 
     XFlush(display);
@@ -326,16 +340,16 @@ int Run(HackOptions& options) {
                              "through");
   }
 
-  std::unique_ptr<Hack, decltype(&HackFree)> hack(
-      HackInit(display, window, attributes, options, trap), HackFree);
+  std::unique_ptr<SaverWindow, decltype(&SaverWindowFree)> saver(
+      SaverWindowInit(display, window, attributes, options, trap), SaverWindowFree);
   // From here on the loop sees stop signals through the pipe.
   TakeStopSignalsInLoop();
-  const int status = Loop(*hack, trap, own, deleteWindow);
+  const int status = Loop(*saver, trap, own, deleteWindow);
 
   // The window may be gone already (its owner destroys it before stopping the saver), so
   // the clean-up ignores errors. Detaching the shared memory syncs with the server.
   trap.IgnoreAll();
-  hack.reset();
+  saver.reset();
   if (own) XDestroyWindow(display, window);
   XSync(display, False);
   return status;

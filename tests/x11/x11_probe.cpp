@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/clock.h"
 #include "tools/png_writer.h"
 
 namespace {
@@ -208,12 +209,6 @@ int Resources(Window window) {
 #endif
 }
 
-std::int64_t MonotonicNs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 double ProcessCpuMs() {
   timespec now;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -229,7 +224,7 @@ long long Field(const std::string& line, const std::string& key) {
 int Measure(int spriteWidth, int spriteHeight, char** command) {
   int out[2];
   if (pipe(out) != 0) return 1;
-  const std::int64_t started = MonotonicNs();
+  const std::int64_t started = tovarin::MonotonicNs();
   const pid_t child = fork();
   if (child == 0) {
     dup2(out[1], 1);
