@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/clock.h"
 #include "wayland/options.h"
 #include "wayland/saver.h"
 #include "wayland/surfaces.h"
@@ -18,9 +19,6 @@
 #include "xdg-shell-client-protocol.h"
 
 namespace tovarin::wayland {
-
-// Nanoseconds of CLOCK_MONOTONIC, the clock of every deadline here.
-std::int64_t MonotonicNs();
 
 // A failure to start or to go on (the compositor lacks a global, a buffer cannot be made):
 // one line, and status 1.
@@ -93,7 +91,7 @@ struct App {
   std::vector<std::unique_ptr<Output>> outputs;  // in the order the compositor announced them
   std::vector<std::unique_ptr<Seat>> seats;
   std::unique_ptr<Surface> window;
-  std::unique_ptr<WaylandSaver> saver;
+  std::unique_ptr<SaverWindow> saver;
   std::vector<PictureSize> layout;  // the pictures' sizes as last laid out
   std::vector<Surface*> shown;      // the surfaces of those pictures, in order
   bool started = false;             // the globals are bound; surfaces may be made

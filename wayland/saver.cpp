@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <utility>
 
 #include "core/schedule.h"
@@ -10,56 +9,45 @@
 namespace tovarin {
 namespace {
 
-bool Touch(const Rect& a, const Rect& b) {
-  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
-Rect Cut(const Rect& rect, const PictureSize& size) {
-  return {std::clamp(rect.left, 0, size.width), std::clamp(rect.top, 0, size.height),
-          std::clamp(rect.right, 0, size.width), std::clamp(rect.bottom, 0, size.height)};
-}
-
-std::int64_t Area(const Rect& rect) {
-  return std::int64_t{rect.right - rect.left} * (rect.bottom - rect.top);
-}
-
-bool Empty(const Rect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
-
 // The tick's operations onto the outputs' pictures: the operations of field i go to picture i,
-// moved from the plane to the picture's own pixels and cut to it.
+// moved from the plane to the picture's own pixels and cut to it. The Saver tracks its changes,
+// so each operation comes with the part of it that changes the picture (black before and after
+// elsewhere), and only that part is drawn.
 class PictureCanvas : public Canvas {
  public:
   PictureCanvas(std::vector<OutputPicture>& pictures, const std::vector<Rect>& places,
-                const FrameSheet& sheet)
+                const SpriteSheet& sheet)
       : pictures_(pictures), places_(places), sheet_(sheet) {}
 
   void BeginMonitor(std::uint32_t index, const Rect&) override { output_ = index; }
 
-  void EraseStrip(const Rect& strip) override {
+  void EraseStrip(const Rect& strip) override { EraseStripChanging(strip, strip); }
+  void EraseStripChanging(const Rect&, const Rect& changed) override {
     OutputPicture& picture = pictures_[output_];
-    const Rect area = Place(strip);
+    const Rect area = Place(changed);
     if (Empty(area)) return;
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
       std::uint32_t* row = RowOf(picture, y);
       std::fill(row + area.left, row + area.right, 0u);
     }
-    AddDamage(picture.damage, area);
   }
 
   void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height) override {
+    DrawFrameChanging(frame, x, y, width, height, {x, y, x + width, y + height});
+  }
+  void DrawFrameChanging(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height, const Rect& changed) override {
     OutputPicture& picture = pictures_[output_];
-    const Rect& place = places_[output_];
-    x -= place.left;
-    y -= place.top;
-    const Rect area = Cut({x, y, x + width, y + height}, picture.size);
+    const Rect area = Place(Intersect(changed, {x, y, x + width, y + height}));
     if (Empty(area)) return;
     // The field draws every frame at the sheet's size.
+    x -= places_[output_].left;
+    y -= places_[output_].top;
     for (std::int32_t row = area.top; row < area.bottom; ++row) {
       const std::uint32_t* source = sheet_.Row(frame, row - y) + (area.left - x);
       std::copy(source, source + (area.right - area.left), RowOf(picture, row) + area.left);
     }
-    AddDamage(picture.damage, area);
   }
 
   void DrawPreviewIcon(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
@@ -69,21 +57,24 @@ class PictureCanvas : public Canvas {
     return picture.pixels.data() +
            static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.size.width);
   }
+  // A rectangle of the plane in the current output's pixels, cut to its picture.
   Rect Place(const Rect& rect) const {
     const Rect& place = places_[output_];
     return Cut({rect.left - place.left, rect.top - place.top, rect.right - place.left,
                 rect.bottom - place.top},
-               pictures_[output_].size);
+               {0, 0, pictures_[output_].size.width, pictures_[output_].size.height});
   }
 
   std::vector<OutputPicture>& pictures_;
   const std::vector<Rect>& places_;
-  const FrameSheet& sheet_;
+  const SpriteSheet& sheet_;
   std::uint32_t output_ = 0;  // a single field is output 0's
 };
 
+}  // namespace
+
 // The frames a tick draws, each with its output, in the plane's coordinates.
-class DrawnFrames : public Canvas {
+class SaverWindow::DrawnFrames : public Canvas {
  public:
   struct Drawn {
     std::uint32_t output;
@@ -102,9 +93,7 @@ class DrawnFrames : public Canvas {
   std::uint32_t output_ = 0;
 };
 
-}  // namespace
-
-FrameSheet::FrameSheet(const FrameSet& frames, std::int32_t width, std::int32_t height)
+SpriteSheet::SpriteSheet(const FrameSet& frames, std::int32_t width, std::int32_t height)
     : width_(width), height_(height), images_(frames) {
   // The sprites' pool takes every frame at once, and the drawn path may ask for any.
   for (int frame = kFrameCount - 1; frame >= 0; --frame)
@@ -118,8 +107,7 @@ void AddDamage(std::vector<Rect>& damage, const Rect& rect) {
   for (bool again = true; again;) {
     again = false;
     for (auto it = damage.begin(); it != damage.end(); ++it) {
-      const Rect both{std::min(it->left, merged.left), std::min(it->top, merged.top),
-                      std::max(it->right, merged.right), std::max(it->bottom, merged.bottom)};
+      const Rect both = Bound(*it, merged);
       if (Touch(*it, merged) && Area(both) <= Area(*it) + Area(merged)) {
         merged = both;
         damage.erase(it);
@@ -131,21 +119,26 @@ void AddDamage(std::vector<Rect>& damage, const Rect& rect) {
   damage.push_back(merged);
 }
 
-WaylandSaver::WaylandSaver(SaverState state, std::optional<std::uint32_t> seed,
-                           std::int64_t periodNs)
-    : state_(std::move(state)),
-      settings_(state_.settings),
-      seed_(seed),
-      period_(periodNs),
-      sheet_(state_.frames, state_.frames.FrameTable[0].width * ImageScale(state_.settings),
-             state_.frames.FrameTable[0].height * ImageScale(state_.settings)) {}
+namespace {
 
-void WaylandSaver::Reshape(std::span<const PictureSize> outputs, std::int64_t nowNs) {
+// The walkers' drawn size: every frame is drawn at frame 0's size times the image scale.
+std::int32_t SheetWidth(const Saver& saver) {
+  return saver.state().frames.FrameTable[0].width * ImageScale(saver.settings());
+}
+std::int32_t SheetHeight(const Saver& saver) {
+  return saver.state().frames.FrameTable[0].height * ImageScale(saver.settings());
+}
+
+}  // namespace
+
+SaverWindow::SaverWindow(SettingsStore& store, std::optional<std::uint32_t> seed)
+    : saver_(store, SaverOptions{.preview = false, .seed = seed, .trackChanges = true}),
+      sheet_(saver_.state().frames, SheetWidth(saver_), SheetHeight(saver_)) {}
+
+void SaverWindow::Reshape(std::span<const PictureSize> outputs, std::int64_t secondsSinceEpoch) {
   pictures_.clear();
   places_.clear();
   moved_.assign(outputs.size(), {});
-  ticks_ = 0;
-  deadline_ = nowNs;
   std::int32_t left = 0, height = 0;
   for (const PictureSize& size : outputs) {
     OutputPicture picture;
@@ -160,39 +153,45 @@ void WaylandSaver::Reshape(std::span<const PictureSize> outputs, std::int64_t no
     height = std::max(height, size.height);
   }
   if (outputs.empty()) return;
-
-  state_.settings = settings_;
-  state_.field = {};
-  state_.moreFields.clear();
-  if (seed_) {
-    state_.random.state = *seed_;
-  } else {
-    SeedRandom(state_.random, std::time(nullptr));
-  }
   if (outputs.size() == 1) {
-    LayOutSaver(state_, false, places_[0]);
+    saver_.Reshape(places_[0], {}, secondsSinceEpoch);
   } else {
-    LayOutSaver(state_, false, {0, 0, left, height}, places_);
+    saver_.Reshape({0, 0, left, height}, places_, secondsSinceEpoch);
   }
 }
 
-void WaylandSaver::Tick() {
+void SaverWindow::TakeChanges() {
+  for (const Rect& changed : saver_.Changed()) {
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+      const Rect& place = places_[i];
+      const Rect part = Intersect(changed, place);
+      if (Empty(part)) continue;
+      AddDamage(pictures_[i].damage, {part.left - place.left, part.top - place.top,
+                                      part.right - place.left, part.bottom - place.top});
+    }
+  }
+}
+
+void SaverWindow::Tick() {
   if (pictures_.empty()) return;
   PictureCanvas canvas(pictures_, places_, sheet_);
-  TickWalkers(state_, canvas);
-  ++ticks_;
+  saver_.Step(canvas);
+  TakeChanges();
 }
 
-std::vector<std::vector<SpritePlace>> WaylandSaver::TickSprites() {
-  std::vector<std::vector<SpritePlace>> moved(pictures_.size());
-  if (pictures_.empty()) return moved;
+std::vector<std::vector<SpritePlace>> SaverWindow::TickSprites() {
+  if (pictures_.empty()) return {};
   DrawnFrames canvas;
-  TickWalkers(state_, canvas);
-  ++ticks_;
+  saver_.Step(canvas);
+  return SpritesOf(canvas);
+}
+
+std::vector<std::vector<SpritePlace>> SaverWindow::SpritesOf(const DrawnFrames& canvas) const {
+  std::vector<std::vector<SpritePlace>> moved(pictures_.size());
   for (const DrawnFrames::Drawn& drawn : canvas.drawn) {
     // Each walker is drawn at most once a tick, at her place after the tick, and no two
     // walkers of a field share a place: their lanes do not overlap.
-    const WalkerField& field = FieldAt(state_, drawn.output);
+    const WalkerField& field = FieldAt(saver_.state(), drawn.output);
     for (std::uint32_t slot = 0; slot < field.count; ++slot) {
       const Walker& walker = field.Walkers[slot];
       if (walker.x != drawn.x || walker.y != drawn.y) continue;
@@ -210,28 +209,37 @@ std::vector<std::vector<SpritePlace>> WaylandSaver::TickSprites() {
   return moved;
 }
 
-void WaylandSaver::Step() {
-  if (!sprites_) {
-    Tick();
-    return;
-  }
-  std::vector<std::vector<SpritePlace>> moved = TickSprites();
+void SaverWindow::KeepSprites(const std::vector<std::vector<SpritePlace>>& moved) {
   moved_.resize(moved.size());
   for (std::size_t i = 0; i < moved.size(); ++i) {
     moved_[i].insert(moved_[i].end(), moved[i].begin(), moved[i].end());
   }
 }
 
-std::int64_t WaylandSaver::Draw(std::int64_t nowNs) {
-  if (pictures_.empty()) return nowNs + period_;
-  if (nowNs >= deadline_) {
-    Step();
-    deadline_ = NextTickDeadline(deadline_, period_, nowNs);
+void SaverWindow::Step() {
+  if (sprites_) {
+    KeepSprites(TickSprites());
+  } else {
+    Tick();
   }
-  return deadline_;
 }
 
-bool WaylandSaver::Event(const InputEvent& event) {
+std::int64_t SaverWindow::Draw(std::int64_t nowNs) {
+  if (pictures_.empty()) return kNoDeadline;
+  if (!sprites_) {
+    PictureCanvas canvas(pictures_, places_, sheet_);
+    const std::int64_t next = saver_.Draw(canvas, nowNs);
+    TakeChanges();
+    return next;
+  }
+  DrawnFrames canvas;
+  const std::uint64_t before = saver_.ticks();
+  const std::int64_t next = saver_.Draw(canvas, nowNs);
+  if (saver_.ticks() != before) KeepSprites(SpritesOf(canvas));
+  return next;
+}
+
+bool SaverWindow::Event(const InputEvent& event) {
   switch (event.kind) {
     case InputKind::kKey:
     case InputKind::kButton:

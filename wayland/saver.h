@@ -1,15 +1,15 @@
-// The Wayland front end's saver, in the shape of an XScreenSaver hack and free of Wayland
-// headers so that it is tested without a compositor: one picture per output, drawn by the core
-// in device pixels, with the rectangles each tick changed, which the shell copies into its
-// wl_shm buffers and damages; or, where the compositor composes subsurfaces at device pixels,
-// only the places and frames of the walkers a tick moved (SpritePlace), drawing nothing.
+// The Wayland front end's saver window, in the shape of an XScreenSaver hack and free of Wayland
+// headers so that it is tested without a compositor: the core's Saver, with one picture per
+// output drawn in device pixels and the rectangles each tick changed (the Saver's Changed),
+// which the shell copies into its wl_shm buffers and damages; or, where the compositor composes
+// subsurfaces at device pixels, only the places and frames of the walkers a tick moved
+// (SpritePlace), drawing nothing.
 //
-// All outputs share one SaverState and so one random generator. Laid out, the outputs stand
-// side by side in output order (the first output, the primary, at the left) at the top of one
-// plane, each a monitor of its own with its own field (PlaceMonitorWalkers): every output's
-// walkers are placed with all their random draws before the next output's, and each tick runs
-// over the outputs in that order. A single output is the single field of its size. So the
-// picture of output i after N ticks is that of
+// Laid out, the outputs stand side by side in output order (the first output, the primary, at
+// the left) at the top of one plane, each a monitor of its own with its own field
+// (PlaceMonitorWalkers): every output's walkers are placed with all their random draws before
+// the next output's, and each tick runs over the outputs in that order. A single output is the
+// single field of its size. So the picture of output i after N ticks is that of
 //   tovarin-render --width SUM_W --height MAX_H --monitor X_0,0,W_0,H_0 ... --seed S --ticks N
 // cut at X_i,0,W_i,H_i, where X_i is the sum of the widths before output i (one output:
 // tovarin-render --width W --height H ...); where the outputs really lie plays no part.
@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "core/frame_images.h"
+#include "core/rect.h"
+#include "core/saver.h"
 #include "core/saver_animation.h"
-#include "core/software_canvas.h"
 
 namespace tovarin {
 
@@ -43,11 +44,11 @@ struct OutputPicture {
 
 // The 29 frames at the walkers' drawn size, through the recoloured shared colour table, as
 // 0x00RRGGBB rows: the core's FrameImages, all decoded when the sheet is made.
-class FrameSheet {
+class SpriteSheet {
  public:
-  FrameSheet(const FrameSet& frames, std::int32_t width, std::int32_t height);
-  FrameSheet(const FrameSheet&) = delete;
-  FrameSheet& operator=(const FrameSheet&) = delete;
+  SpriteSheet(const FrameSet& frames, std::int32_t width, std::int32_t height);
+  SpriteSheet(const SpriteSheet&) = delete;
+  SpriteSheet& operator=(const SpriteSheet&) = delete;
   std::int32_t width() const { return width_; }
   std::int32_t height() const { return height_; }
   const std::uint32_t* Row(std::int32_t frame, std::int32_t row) const {
@@ -93,18 +94,20 @@ struct SpritePlace {
   friend bool operator==(const SpritePlace&, const SpritePlace&) = default;
 };
 
-class WaylandSaver {
+class SaverWindow {
  public:
-  // init: `state` has its settings, tables and frames loaded (LoadSaverAssets). With a seed,
-  // every layout starts from that generator state; without, from the clock.
-  WaylandSaver(SaverState state, std::optional<std::uint32_t> seed, std::int64_t periodNs);
+  // init: the settings from `store` as the core's Saver reads them, the frames decoded at the
+  // walkers' size. With a seed, every layout starts from that generator state; without, from
+  // the calendar time given to Reshape. The Saver tracks its changes: they are the damage.
+  SaverWindow(SettingsStore& store, std::optional<std::uint32_t> seed);
 
   // reshape: lays the fields out again for these outputs, in output order (an empty list
   // stops the ticking), each picture black and wholly damaged. The first tick is due at once.
-  void Reshape(std::span<const PictureSize> outputs, std::int64_t nowNs);
+  void Reshape(std::span<const PictureSize> outputs, std::int64_t secondsSinceEpoch);
 
   // draw: runs the tick that is due at `nowNs`, if any, and returns when the next one is due
-  // (monotonic nanoseconds); a missed period is skipped, not made up.
+  // (monotonic nanoseconds; kNoDeadline with no outputs); a tick a period or more late skips
+  // the missed ones, not made up.
   std::int64_t Draw(std::int64_t nowNs);
   // One tick now, whatever the clock says: Tick draws the pictures, TickSprites draws
   // nothing and returns the sprites it moved for each output, Step does what UseSprites chose.
@@ -117,24 +120,28 @@ class WaylandSaver {
 
   std::size_t outputs() const { return pictures_.size(); }
   OutputPicture& picture(std::size_t output) { return pictures_[output]; }
-  std::uint64_t ticks() const { return ticks_; }  // since the last layout
-  const FrameSheet& sheet() const { return sheet_; }
+  std::uint64_t ticks() const { return saver_.ticks(); }  // since the last layout
+  std::int64_t periodNs() const { return saver_.periodNs(); }
+  const SpriteSheet& sheet() const { return sheet_; }
   // With sprites, Draw ticks with TickSprites and leaves the sprites of every tick since the
   // last call here; the pictures stay black.
   void UseSprites(bool sprites) { sprites_ = sprites; }
   std::vector<std::vector<SpritePlace>> TakeSprites() { return std::move(moved_); }
-  const SaverState& state() const { return state_; }
+  const SaverState& state() const { return saver_.state(); }
 
  private:
-  SaverState state_;
-  SaverSettings settings_;  // as loaded, before a layout caps Girls in memory
-  std::optional<std::uint32_t> seed_;
-  std::int64_t period_;
-  FrameSheet sheet_;
+  class DrawnFrames;
+  // The Saver's changed rectangles, cut to each output and moved to its pixels, added to its
+  // picture's damage.
+  void TakeChanges();
+  // The sprites a tick's drawn frames moved, for each output; kept for TakeSprites.
+  std::vector<std::vector<SpritePlace>> SpritesOf(const DrawnFrames& canvas) const;
+  void KeepSprites(const std::vector<std::vector<SpritePlace>>& moved);
+
+  Saver saver_;
+  SpriteSheet sheet_;
   std::vector<OutputPicture> pictures_;
   std::vector<Rect> places_;  // each output's rectangle in the plane
-  std::uint64_t ticks_ = 0;
-  std::int64_t deadline_ = 0;
   bool sprites_ = false;
   std::vector<std::vector<SpritePlace>> moved_;  // each output's, in order, since TakeSprites
   // The surface the pointer last entered and where.

@@ -29,6 +29,7 @@
 #include "core/saver_animation.h"
 #include "core/schedule.h"
 #include "core/version.h"
+#include "posix/clock.h"
 #include "posix/file_store.h"
 #include "posix/options.h"
 #include "posix/stop_signals.h"
@@ -40,12 +41,6 @@
 #include "xdg-shell-client-protocol.h"
 
 namespace tovarin::wayland {
-
-std::int64_t MonotonicNs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 namespace {
 
@@ -129,7 +124,7 @@ struct DisconnectDisplay {
 
 // Settings from the file, seen through the command line, as `tovarin -window` reads them, and
 // the saver made of them.
-std::unique_ptr<WaylandSaver> LoadSaver(WaylandOptions& options) {
+std::unique_ptr<SaverWindow> LoadSaver(WaylandOptions& options) {
   if (!options.color.empty()) {
     const std::optional<std::uint32_t> rgb = ResolveColor(options.color, kColorDatabase);
     if (!rgb) throw UsageError{"--color: unknown colour '" + ShowArgument(options.color) + "'"};
@@ -146,10 +141,7 @@ std::unique_ptr<WaylandSaver> LoadSaver(WaylandOptions& options) {
     file = std::make_unique<FileSettingsStore>(path);
   }
   OverrideSettingsStore store(*file, options.overrides);
-  SaverState state;
-  LoadSaverAssets(state, store);
-  const std::int64_t period = TickPeriodNs(state.settings.Speed);
-  return std::make_unique<WaylandSaver>(std::move(state), options.seed, period);
+  return std::make_unique<SaverWindow>(store, options.seed);
 }
 
 // The globals, then what each output and seat says of itself; without a layer shell, full

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,7 +134,7 @@ void Present(Surface& surface, OutputPicture& picture) {
 // The frames and the black pixel in one shared-memory pool: made once, never written again.
 void MakeSpriteBuffers(App& app) {
   if (app.spritePool != nullptr) return;
-  const FrameSheet& sheet = app.saver->sheet();
+  const SpriteSheet& sheet = app.saver->sheet();
   const std::size_t frameBytes =
       static_cast<std::size_t>(sheet.width()) * static_cast<std::size_t>(sheet.height()) * 4;
   app.spriteBytes = frameBytes * kFrameCount;
@@ -191,7 +192,7 @@ void ShowSprites(App& app, Surface& surface) {
 
 // Moves the sprites a tick moved; the output's surface commits them all at once.
 void PresentSprites(App& app, Surface& surface, const std::vector<SpritePlace>& moved) {
-  const FrameSheet& sheet = app.saver->sheet();
+  const SpriteSheet& sheet = app.saver->sheet();
   for (const SpritePlace& place : moved) {
     SpriteSurface& sprite = surface.sprites[place.slot];
     // A move alone is the subsurface's position, which the output's commit applies; a new
@@ -382,7 +383,7 @@ void LayOut(App& app, const std::vector<Surface*>& surfaces, const std::vector<P
     }
   }
   app.saver->UseSprites(sprites);
-  app.saver->Reshape(sizes, MonotonicNs());
+  app.saver->Reshape(sizes, std::time(nullptr));
   ++app.layouts;
   app.reportDue = false;
   app.ticking = !sizes.empty();

@@ -1,5 +1,5 @@
 // The surfaces of tovarin-wayland and what they show. Every surface shows one output's picture of
-// the WaylandSaver at device pixels (the output's integer scale), in one of two ways: with
+// the SaverWindow at device pixels (the output's integer scale), in one of two ways: with
 // sprites (at scale 1, where the compositor offers subsurfaces), the surface shows a black
 // buffer and each walker is a subsurface showing her frame, so that a tick only moves
 // subsurfaces and the compositor composes the picture, as the X server does for the X11 hack;

@@ -1,4 +1,4 @@
-// The Wayland saver without a compositor: its pictures against the software canvas over the
+// The Wayland saver window without a compositor: its pictures against the software canvas over the
 // monitor layout tovarin-render draws, the damage each tick reports, the schedule and input.
 #include "wayland/saver.h"
 
@@ -15,15 +15,28 @@
 namespace tovarin {
 namespace {
 
-constexpr std::int64_t kPeriod = 10'000'000;
+constexpr std::int64_t kPeriod = 10'000'000;  // Speed 0 and 10
 
-SaverState Loaded(const std::map<std::string, std::uint32_t>& values) {
+MemorySettingsStore Store(const std::map<std::string, std::uint32_t>& values) {
   MemorySettingsStore store;
   for (const auto& [name, value] : values) store.WriteValue(name, value);
+  return store;
+}
+
+SaverState Loaded(const std::map<std::string, std::uint32_t>& values) {
+  MemorySettingsStore store = Store(values);
   SaverState state;
   LoadSaverAssets(state, store);
   return state;
 }
+
+// A saver window of these settings and seed.
+struct Window {
+  Window(const std::map<std::string, std::uint32_t>& values, std::uint32_t seed)
+      : store(Store(values)), saver(store, seed) {}
+  MemorySettingsStore store;
+  SaverWindow saver;
+};
 
 // The reference: the outputs side by side as monitors of one canvas (a single output: the
 // single field of its size), laid out from `seed` and ticked `ticks` times, each output's
@@ -72,7 +85,8 @@ class SaverPictures : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(SaverPictures, EachOutputIsTheRenderersPictureOfItsField) {
   const Layout& layout = GetParam();
-  WaylandSaver saver(Loaded(layout.values), 4242, kPeriod);
+  Window window(layout.values, 4242);
+  SaverWindow& saver = window.saver;
   saver.Reshape(layout.outputs, 0);
   for (int i = 0; i < layout.ticks; ++i) saver.Tick();
   const auto expected = Reference(layout.values, layout.outputs, 4242, layout.ticks);
@@ -82,7 +96,8 @@ TEST_P(SaverPictures, EachOutputIsTheRenderersPictureOfItsField) {
     EXPECT_TRUE(saver.picture(i).pixels == expected[i]) << "output " << i;
   }
   // As sprites over black, every tick moves the compositor's picture to the same pixels.
-  WaylandSaver sprites(Loaded(layout.values), 4242, kPeriod);
+  Window spritesWindow(layout.values, 4242);
+  SaverWindow& sprites = spritesWindow.saver;
   sprites.Reshape(layout.outputs, 0);
   std::vector<std::map<std::uint32_t, SpritePlace>> shown(layout.outputs.size());
   for (int i = 0; i < layout.ticks; ++i) {
@@ -95,7 +110,7 @@ TEST_P(SaverPictures, EachOutputIsTheRenderersPictureOfItsField) {
   for (std::size_t o = 0; o < layout.outputs.size(); ++o) {
     const PictureSize size = layout.outputs[o];
     std::vector<std::uint32_t> composed(static_cast<std::size_t>(size.width * size.height), 0);
-    const FrameSheet& sheet = sprites.sheet();
+    const SpriteSheet& sheet = sprites.sheet();
     for (const auto& [slot, place] : shown[o]) {
       for (std::int32_t row = place.firstRow; row < place.firstRow + place.rows; ++row) {
         const std::int32_t y = place.y + row;
@@ -134,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
 // than the tick drew: at most a strip and a frame for each walker.
 TEST(SaverDamage, CoversEveryChangedPixelAndNoMoreThanWasDrawn) {
   const std::vector<PictureSize> outputs{{640, 300}, {320, 200}};
-  WaylandSaver saver(Loaded({{"Girls", 16}, {"Speed", 0}}), 99, kPeriod);
+  Window window({{"Girls", 16}, {"Speed", 0}}, 99);
+  SaverWindow& saver = window.saver;
   saver.Reshape(outputs, 0);
   for (std::size_t i = 0; i < saver.outputs(); ++i) {
     ASSERT_EQ(saver.picture(i).damage,
@@ -196,8 +212,10 @@ TEST(SaverDamage, MergesWhatTouchesAndKeepsApartWhatDoesNot) {
 // The first tick comes at once after a layout, then one each period; a late tick skips what
 // it missed.
 TEST(SaverSchedule, FirstTickAtOnceThenOneEachPeriod) {
-  WaylandSaver saver(Loaded({}), 1, kPeriod);
-  EXPECT_EQ(saver.Draw(5), 5 + kPeriod);  // nothing laid out: nothing ticks
+  Window window({{"Speed", 10}}, 1);
+  SaverWindow& saver = window.saver;
+  EXPECT_EQ(saver.periodNs(), kPeriod);
+  EXPECT_EQ(saver.Draw(5), kNoDeadline);  // nothing laid out: nothing ticks
   EXPECT_EQ(saver.ticks(), 0u);
   const std::vector<PictureSize> one{{320, 240}};
   saver.Reshape(one, 1000);
@@ -213,11 +231,12 @@ TEST(SaverSchedule, FirstTickAtOnceThenOneEachPeriod) {
   saver.Reshape(one, 50);
   EXPECT_EQ(saver.ticks(), 0u);
   EXPECT_EQ(saver.Draw(50), 50 + kPeriod);
-  EXPECT_EQ(saver.picture(0).pixels, Reference({}, one, 1, 1)[0]);
+  EXPECT_EQ(saver.picture(0).pixels, Reference({{"Speed", 10}}, one, 1, 1)[0]);
 }
 
 TEST(SaverInput, KeysButtonsWheelAndTouchEnd) {
-  WaylandSaver saver(Loaded({}), 1, kPeriod);
+  Window window({}, 1);
+  SaverWindow& saver = window.saver;
   for (InputKind kind :
        {InputKind::kKey, InputKind::kButton, InputKind::kAxis, InputKind::kTouch}) {
     EXPECT_TRUE(saver.Event({kind}));
@@ -225,7 +244,8 @@ TEST(SaverInput, KeysButtonsWheelAndTouchEnd) {
 }
 
 TEST(SaverInput, APointerEndsItOnlyWhenItMovesMoreThanTheSlack) {
-  WaylandSaver saver(Loaded({}), 1, kPeriod);
+  Window window({}, 1);
+  SaverWindow& saver = window.saver;
   int surface = 0, other = 0;
   // Motion before the pointer has entered a surface is not measured.
   EXPECT_FALSE(saver.Event({InputKind::kPointerMotion, nullptr, 500, 500}));
