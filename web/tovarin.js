@@ -64,6 +64,8 @@ function startPage() {
     height: 0,
     settings: {},      // the ten values as the saver read them
     catchUpMs: 0,      // how long the ticks at once of ?ticks=N took, drawing included
+    deadline: 0,       // of the next tick, performance.now() milliseconds
+    wakes: 0,          // the timers and animation frames that woke the page to draw
   };
   window.tovarinPage = status;
 
@@ -146,9 +148,9 @@ function startPage() {
   let saver = 0;         // the module's saver, 0 before the first layout
   let imageData = null;  // over the module's picture; made again when it moves
   let words = null;      // the module's memory as 32-bit integers; made again when it grows
-  let deadline = 0;      // of the next tick, performance.now() milliseconds
   let period = 0;
-  let frameRequest = 0;
+  let timer = 0;         // the sleep until the deadline
+  let frameRequest = 0;  // the animation frame after it
 
   const seed = () => {
     const text = addressValue('seed');
@@ -231,7 +233,7 @@ function startPage() {
       paint();
       status.ticks += 1;
     }
-    deadline = count > 0 ? draw() : performance.now() + period;
+    status.deadline = count > 0 ? draw() : performance.now() + period;
     status.catchUpMs = performance.now() - started;
     if (hook.frozen) {
       status.state = 'frozen';
@@ -240,31 +242,53 @@ function startPage() {
     }
   }
 
-  function frame() {
-    frameRequest = 0;
-    if (status.state !== 'playing') return;
-    // The native rule: the schedule keeps its phase, and deadlines missed while the page
-    // was busy or hidden are skipped, not made up.
-    if (performance.now() >= deadline) deadline = draw();
+  // The page sleeps until the deadline and draws in the first animation frame after it: it
+  // wakes twice a tick (the timer, then the frame), never between ticks and never while it
+  // is hidden.
+  function sleepUntilDeadline() {
+    // Whole milliseconds, rounded up, so that the timer does not fire before the deadline.
+    timer = setTimeout(wake, Math.max(0, Math.ceil(status.deadline - performance.now())));
+  }
+
+  function wake() {
+    timer = 0;
+    status.wakes += 1;
     frameRequest = requestAnimationFrame(frame);
   }
 
+  function frame() {
+    frameRequest = 0;
+    status.wakes += 1;
+    // The native rule: the schedule keeps its phase, and deadlines missed while the page
+    // was busy or hidden are skipped, not made up.
+    status.deadline = draw();
+    sleepUntilDeadline();
+  }
+
+  function stopWaking() {
+    clearTimeout(timer);
+    timer = 0;
+    if (frameRequest !== 0) cancelAnimationFrame(frameRequest);
+    frameRequest = 0;
+  }
+
+  // From a new layout, or back from hidden: the next tick by the schedule.
   function play() {
     if (hook.frozen || saver === 0 || status.state === 'failed') return;
+    stopWaking();
     if (document.hidden) {
       status.state = 'paused';
       return;
     }
     status.state = 'playing';
-    if (frameRequest === 0) frameRequest = requestAnimationFrame(frame);
+    sleepUntilDeadline();
     keepAwake();
   }
 
   function pause() {
     if (status.state !== 'playing') return;
     status.state = 'paused';
-    if (frameRequest !== 0) cancelAnimationFrame(frameRequest);
-    frameRequest = 0;
+    stopWaking();
   }
 
   document.addEventListener('visibilitychange', () => (document.hidden ? pause() : play()));

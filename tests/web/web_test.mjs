@@ -238,8 +238,14 @@ describe('full screen ends on input, as a saver does', { concurrency: 3 }, () =>
     await page.mouse.move(320, 310);
     const button = await page.$('#full-screen-button');
     await page.waitForFunction(() => document.getElementById('controls').classList.contains('shown'));
+    // The document's element is set before the event is sent, which the page waits for; the
+    // page's listener runs before this one.
+    await page.evaluate(() => {
+      window.fullScreenChanged = new Promise((resolve) => document.addEventListener('fullscreenchange', resolve, { once: true }));
+    });
     await button.click();
-    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.evaluate(() => window.fullScreenChanged.then(() => true));
+    assert.equal(await inFullScreen(page), true);
     const at = await button.boundingBox();
     return { ...opened, x: at.x + at.width / 2, y: at.y + at.height / 2 };
   }
@@ -293,22 +299,55 @@ describe('the clock and the controls', { concurrency: 4 }, () => {
     await finish();
   });
 
-  it('a hidden page stops ticking and comes back without a burst of ticks', async () => {
-    const { page, finish } = await visit({ width: 400, height: 300 }, { Speed: 100 }, ['playing']);
+  // The page's counters and clock in one task, so that they agree with each other.
+  const clock = (page) =>
+    page.evaluate(() => ({
+      ticks: tovarinPage.ticks, wakes: tovarinPage.wakes, deadline: tovarinPage.deadline, now: performance.now(),
+    }));
+  // The whole periods from one deadline to another, which must be whole: the schedule keeps
+  // its phase.
+  const periodsBetween = (from, to, period) => {
+    const periods = (to.deadline - from.deadline) / period;
+    assert.ok(Math.abs(periods - Math.round(periods)) < 1e-6, `deadlines ${from.deadline} and ${to.deadline} out of phase`);
+    return Math.round(periods);
+  };
+
+  it('the page draws each tick of its schedule, and wakes only to draw one', async () => {
+    const period = 200;
+    const { page, finish } = await visit({ width: 400, height: 300 }, { Speed: period }, ['playing']);
+    const from = await clock(page);
+    await sleep(3000);
+    const to = await clock(page);
+    const periods = periodsBetween(from, to, period);
+    assert.ok(periods >= 13 && periods <= 16, `${periods} periods in 3 s at ${period} ms`);
+    assert.equal(to.ticks - from.ticks, periods, 'one tick a period, none skipped');
+    // A timer, then an animation frame, for each tick; a timer may be waiting on its frame
+    // at either end.
+    const wakes = to.wakes - from.wakes;
+    assert.ok(Math.abs(wakes - 2 * periods) <= 1, `${wakes} wake-ups for ${periods} ticks`);
+    assert.ok(to.deadline > to.now - period && to.deadline <= to.now + period, 'the next deadline is the coming one');
+    await finish();
+  });
+
+  it('a hidden page neither ticks nor wakes, and comes back with one late tick in phase', async () => {
+    const period = 100;
+    const { page, finish } = await visit({ width: 400, height: 300 }, { Speed: period }, ['playing']);
     const session = await page.createCDPSession();
     const { windowId } = await session.send('Browser.getWindowForTarget');
     const windowState = (state) => session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: state } });
     await windowState('minimized');
     await page.waitForFunction(() => document.hidden && tovarinPage.state === 'paused');
-    const hidden = await page.evaluate(() => tovarinPage.ticks);
+    const hidden = await clock(page);
     await sleep(1500);
-    assert.equal(await page.evaluate(() => tovarinPage.ticks), hidden, 'no tick while hidden');
+    const still = await clock(page);
+    assert.equal(still.ticks, hidden.ticks, 'no tick while hidden');
+    assert.equal(still.wakes, hidden.wakes, 'no wake-up while hidden');
     await windowState('normal');
-    await page.waitForFunction(() => tovarinPage.state === 'playing');
-    await sleep(60);
-    const resumed = (await page.evaluate(() => tovarinPage.ticks)) - hidden;
-    assert.ok(resumed <= 2, `${resumed} ticks at once after 15 missed periods`);
-    await page.waitForFunction((n) => tovarinPage.ticks > n + 2, {}, hidden);
+    await page.waitForFunction((n) => tovarinPage.state === 'playing' && tovarinPage.ticks > n, {}, hidden.ticks);
+    const back = await clock(page);
+    assert.ok(back.ticks - hidden.ticks <= 2, `${back.ticks - hidden.ticks} ticks at once after 15 missed periods`);
+    assert.ok(periodsBetween(hidden, back, period) >= 15, 'the missed deadlines are skipped');
+    await page.waitForFunction((n) => tovarinPage.ticks > n + 2, {}, hidden.ticks);
     await finish();
   });
 
