@@ -101,7 +101,8 @@ inline const WalkerField& FieldAt(const SaverState& state, std::size_t index) {
 class Canvas {
  public:
   virtual ~Canvas() = default;
-  // Get the window's drawing surface and select and realize the saver's palette.
+  // A walker tick begins: a platform canvas gets ready to draw (its drawing surface, its
+  // colours) and draws on the whole client area until a BeginMonitor.
   virtual void BeginWalkerTick() {}
   // Only in a tick of a field laid out from a monitor list: the operations of monitor `index`
   // (client pixels `monitor`) come next. From here until the next BeginMonitor or

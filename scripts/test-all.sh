@@ -39,7 +39,7 @@ bash tests/win32/wine/run.sh build/windows-x86_64 build/native
 step "Debian package"
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$jobs"
-bash tests/package/package_test.sh build/package
+TOVARIN_REQUIRE_INPUTS=1 ctest --preset native -L deb
 
 step "web page in headless Chromium"
 cmake --preset web >/dev/null
@@ -49,6 +49,4 @@ node tests/web/web_test.mjs build/web/web/site build/package/tools/tovarin-rende
 
 step "release: the artifacts, the installers under Wine, a second build"
 bash scripts/release.sh
-bash tests/package/release_test.sh dist
-bash tests/package/msi_test.sh dist
-bash tests/package/reproducible_test.sh dist
+TOVARIN_REQUIRE_INPUTS=1 ctest --preset native -L release
