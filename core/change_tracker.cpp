@@ -23,7 +23,12 @@ Rect ChangeTracker::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y
                               std::int32_t width, std::int32_t height) {
   const Rect area = Intersect({x, y, x + width, y + height}, clip_);
   if (Empty(area)) return {};
-  const FrameImages::Box box = frames_.Ink(frame, width, height);
+  if (width != inkWidth_ || height != inkHeight_) {
+    inkWidth_ = width;
+    inkHeight_ = height;
+    for (int f = 0; f < kFrameCount; ++f) frameInk_[f] = frames_.Ink(f, width, height);
+  }
+  const FrameImages::Box& box = frameInk_[frame];
   const Rect after = Intersect({x + box.left, y + box.top, x + box.right, y + box.bottom}, area);
   const Rect changed = Bound(InkUnder(area), after);
   Cover(area);

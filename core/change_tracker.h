@@ -3,6 +3,7 @@
 // operation changed without comparing pixels.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,8 +19,8 @@ namespace tovarin {
 // and, inside a monitor's operations, to that monitor, as a canvas clips.
 class ChangeTracker {
  public:
-  // `frames` must outlive the tracker; their ink is read through the shared colour table as
-  // it stands at each draw.
+  // `frames` must outlive the tracker, and their shared colour table must not change while it
+  // tracks (the saver recolours it once, before): each frame's ink is found once a drawn size.
   explicit ChangeTracker(const FrameSet& frames) : frames_(frames) {}
 
   // A black picture of `picture` (its right and bottom edges are the size), with nothing
@@ -50,6 +51,9 @@ class ChangeTracker {
   void Cover(const Rect& area);
 
   FrameImages frames_;
+  // Each frame's ink at the drawn size inkWidth_ by inkHeight_.
+  std::int32_t inkWidth_ = 0, inkHeight_ = 0;
+  std::array<FrameImages::Box, kFrameCount> frameInk_{};
   Rect picture_;
   Rect clip_;
   std::vector<Rect> changes_;

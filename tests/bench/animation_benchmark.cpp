@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/memory_store.h"
+#include "core/saver.h"
 #include "core/saver_animation.h"
 #include "core/software_canvas.h"
 
@@ -51,6 +52,24 @@ void BM_TickWalkers(benchmark::State& bench) {
 }
 BENCHMARK(BM_TickWalkers)->Arg(0)->Arg(1)->ArgName("doubled");
 
+// The same sixteen walkers through the Saver as a front end runs them: a tick a Step, without
+// and with the changed rectangles that the web page and the Wayland client present.
+void BM_SaverStep(benchmark::State& bench) {
+  MemorySettingsStore store;
+  store.Set("Girls", 16);
+  Saver saver(store, {.seed = 12345, .trackChanges = bench.range(0) == 1});
+  saver.Reshape({0, 0, 1280, 1440}, {}, 0);
+  CountingCanvas canvas;
+  std::size_t changed = 0;
+  for (auto _ : bench) {
+    saver.Step(canvas);
+    changed += saver.Changed().size();
+  }
+  bench.counters["changed/tick"] =
+      benchmark::Counter(static_cast<double>(changed) / bench.iterations());
+}
+BENCHMARK(BM_SaverStep)->Arg(0)->Arg(1)->ArgName("tracked");
+
 // 1, 2 or 4 monitors of 1280 by 1440 side by side, 16 stored-size walkers on each.
 void BM_TickWalkersMonitors(benchmark::State& bench) {
   SaverState state;
@@ -92,7 +111,6 @@ BENCHMARK(BM_TickSoftwareCanvas);
 void BM_PlaceWalkers(benchmark::State& bench) {
   SaverState state = SixteenWalkers(0);
   for (auto _ : bench) {
-    state.settings.Girls = 16;
     PlaceWalkers(state, {0, 0, 1280, 1440});
     benchmark::DoNotOptimize(state.field.Walkers.data());
   }
