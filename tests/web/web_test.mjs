@@ -5,6 +5,7 @@
 // $TOVARIN_CHROMIUM.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
 import {
   decodePng,
   differingPixels,
@@ -436,16 +437,24 @@ describe('the page plays nice', { concurrency: 3 }, () => {
     assert.deepEqual(opened.errors, []);
   });
 
-  it('once loaded, it loads again without the server', async () => {
+  it('once loaded, it loads again without the server, every file of the site kept', async () => {
     const own = await serve(site);
     const opened = await openPage(browser, { width: 400, height: 300 });
+    let kept;
     try {
       await opened.page.goto(pageUrl(own.url, { seed: 9 }));
       await waitForState(opened.page, ['playing']);
-      await opened.page.evaluate(() => navigator.serviceWorker.ready);
+      kept = await opened.page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        const cache = await caches.open('tovarin-site');
+        return (await cache.keys()).map((request) => new URL(request.url).pathname.slice(1));
+      });
     } finally {
       own.stop();
     }
+    // The browser keeps the worker's own script.
+    const files = readdirSync(site).filter((name) => name !== 'offline-worker.js');
+    assert.deepEqual(kept.filter((name) => name !== '').sort(), files.sort());
     await sleep(200);
     await opened.page.reload();
     const status = await waitForState(opened.page, ['playing', 'failed']);
