@@ -5,7 +5,8 @@
 #   windows-i686, windows-x86_64 (mingw-w64): TOVARIN.SCR for 32- and 64-bit Windows, each with
 #     its tests under Wine in Xvfb (a 32-bit and a 64-bit prefix)
 #   package (release, no tests): the Debian package, checked with lintian and unpacked with dpkg -x
-#   web (Emscripten): the web page in headless Chromium, against the package build's tovarin-render
+#   web (Emscripten): the web page in headless Chromium (ctest -L web), against the native
+#     build's tovarin-render
 #   release: scripts/release.sh's artifacts of HEAD in dist/, checked, the installers under Wine,
 #     and the release built again in other clones (the same sums; one byte changed, other sums)
 set -euo pipefail
@@ -19,7 +20,8 @@ step() { printf '\n==== %s\n' "$*"; }
 step "native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs"
+# The web page's test waits for its site, built in the web step.
+ctest --preset native -j "$jobs" -LE web
 
 step "fuzzing the walker field (${TOVARIN_FUZZ_SECONDS:-60} s)"
 cmake --preset fuzz -DTOVARIN_FUZZ_SECONDS="${TOVARIN_FUZZ_SECONDS:-60}" >/dev/null
@@ -45,7 +47,8 @@ step "web page in headless Chromium"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
-node tests/web/web_test.mjs build/web/web/site build/package/tools/tovarin-render
+# The web label of the native build: the page against its own tovarin-render.
+ctest --preset native -L web
 
 step "release: the artifacts, the installers under Wine, a second build"
 bash scripts/release.sh

@@ -1,11 +1,13 @@
 // The web page in headless Chromium: its picture against tovarin-render, its settings, full
 // screen, the clock and what it does when hidden or offline.
 //   node tests/web/web_test.mjs SITE TOVARIN_RENDER
-// SITE is the built site (build/web/web/site); Chromium is found on PATH or in
-// $TOVARIN_CHROMIUM.
+// SITE is the built site (build/web/web/site), and without it the test is skipped (status
+// 77); Chromium is found on PATH or in $TOVARIN_CHROMIUM. ctest runs it as web_page (label
+// web: ctest --preset native -L web).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import {
   decodePng,
   differingPixels,
@@ -21,6 +23,11 @@ const [site, render] = process.argv.slice(2);
 if (!site || !render) {
   console.error('usage: node web_test.mjs SITE TOVARIN_RENDER');
   process.exit(2);
+}
+// ctest's skip: the native build runs this test but cannot build the site.
+if (!existsSync(join(site, 'index.html'))) {
+  console.log(`skipped: no site built in ${site} (cmake --preset web && cmake --build --preset web)`);
+  process.exit(77);
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
