@@ -1,25 +1,18 @@
-// ScreenSaverProc: the saver window's life. WM_CREATE loads and lays out everything the
-// animation needs, decodes the frames for drawing and starts the timer; the first WM_PAINT,
-// after the window's black background, draws one tick, so that the animation is on screen as
-// soon as the window is shown, and each WM_TIMER is one more tick of the current mode;
-// WM_ERASEBKGND paints black, and WM_DESTROY releases the frames, the palette and the timer.
+// ScreenSaverProc: the saver window's life. WM_CREATE makes the window's Saver (which reads
+// the settings and loads the frames), lays it out for the client area and its monitors,
+// decodes the frames for drawing and starts the timer; the first WM_PAINT, after the window's
+// black background, draws one tick, so that the animation is on screen as soon as the window
+// is shown, and each WM_TIMER is one more tick of the current mode; WM_ERASEBKGND paints
+// black, and WM_DESTROY releases the frames, the palette and the timer with the rest.
 #include "win32/saver_window.h"
 
 #include <ctime>
 
-#include "win32/gdi_canvas.h"
 #include "win32/registry_store.h"
 #include "win32/scrnsave/host.h"
 
 namespace tovarin {
 namespace {
-
-SaverState SaverStateOfProcess;
-HPALETTE SaverPalette = nullptr;
-UINT_PTR SaverTimer = 0;
-PreviewIconHandles PreviewIcons{};
-FrameSheet Sheet;
-bool Painted = false;  // the window has had its first WM_PAINT
 
 Rect ClientRect(HWND hwnd) {
   RECT client{};
@@ -28,42 +21,52 @@ Rect ClientRect(HWND hwnd) {
 }
 
 void CreateSaver(HWND hwnd) {
-  SaverState& state = SaverStateOfProcess;
   RegistrySettingsStore store;
-  SaverPalette = CreateSaverPalette(LoadSaverAssets(state, store));
-  PreviewIcons = LoadPreviewIcons();
-  SeedRandom(state.random, static_cast<std::int64_t>(std::time(nullptr)));
+  SaverOptions options;
+  options.preview = fChildPreview != FALSE;
+  auto* window = new SaverWindow(store, options);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  Saver& saver = window->saver;
+  window->palette = CreateSaverPalette(saver.palette());
+  window->previewIcons = LoadPreviewIcons();
   const Rect client = ClientRect(hwnd);
-  if (fChildPreview) {
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  if (saver.preview()) {
     // The preview is one square in the middle of its window, whatever the monitors.
-    LayOutSaver(state, true, client);
+    saver.Reshape(client, {}, now);
   } else {
     // One field per monitor; with one monitor, or none reported, the single field.
-    LayOutSaver(state, false, client,
-                SaverWindowMonitors(ClientMonitors(hwnd, Calls().enumMonitors()), client));
-    // Every field draws its walkers at the same size. Without the sheet (no memory for it)
-    // the frames are drawn from their resource bits instead.
-    Sheet.Create(state.frames, state.field.ScaledWidth, state.field.ScaledHeight);
+    saver.Reshape(client, SaverWindowMonitors(ClientMonitors(hwnd, Calls().enumMonitors()), client),
+                  now);
+    // Every field draws its walkers at the same size.
+    const WalkerField& field = saver.state().field;
+    window->sheet.Create(saver.state().frames, field.ScaledWidth, field.ScaledHeight);
   }
-  Painted = false;
   // The period goes to the system as stored; it bounds it to its own limits.
-  SaverTimer = Calls().setTimer(hwnd, kSaverTimerId, state.settings.Speed, nullptr);
+  window->timer = Calls().setTimer(hwnd, kSaverTimerId, saver.settings().Speed, nullptr);
 }
 
-void Tick(HWND hwnd) {
-  SaverState& state = SaverStateOfProcess;
-  GdiCanvas canvas(hwnd, state.frames, Sheet, SaverPalette, PreviewIcons);
-  TickSaver(state, fChildPreview != FALSE, canvas);
+void Tick(HWND hwnd, SaverWindow& window) {
+  GdiCanvas canvas(hwnd, window.saver.state().frames, window.sheet, window.palette,
+                   window.previewIcons);
+  window.saver.Step(canvas);
 }
 
 void DestroySaver(HWND hwnd) {
-  Sheet.Destroy();
-  DeleteObject(SaverPalette);
-  SaverPalette = nullptr;
-  if (SaverTimer != 0) Calls().killTimer(hwnd, kSaverTimerId);
+  SaverWindow* window = FindSaverWindow(hwnd);
+  if (window == nullptr) return;
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  window->sheet.Destroy();
+  DeleteObject(window->palette);
+  if (window->timer != 0) Calls().killTimer(hwnd, kSaverTimerId);
+  delete window;
 }
 
 }  // namespace
+
+SaverWindow* FindSaverWindow(HWND hwnd) {
+  return reinterpret_cast<SaverWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
 
 std::vector<DisplayMonitor> ClientMonitors(HWND hwnd, const std::vector<SystemMonitor>& monitors) {
   POINT origin{0, 0};  // the client area's top-left corner in virtual-screen coordinates
@@ -78,10 +81,6 @@ std::vector<DisplayMonitor> ClientMonitors(HWND hwnd, const std::vector<SystemMo
   return client;
 }
 
-SaverState& SaverProcessState() { return SaverStateOfProcess; }
-HPALETTE SaverPaletteHandle() { return SaverPalette; }
-UINT_PTR SaverTimerValue() { return SaverTimer; }
-
 }  // namespace tovarin
 
 LRESULT WINAPI ScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -91,16 +90,19 @@ LRESULT WINAPI ScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_TIMER:
       // The window runs no other timer: whatever the id, this is one animation tick.
-      tovarin::Tick(hwnd);
+      if (tovarin::SaverWindow* window = tovarin::FindSaverWindow(hwnd)) {
+        tovarin::Tick(hwnd, *window);
+      }
       break;
     case WM_PAINT: {
       // The first paint comes when the window is first shown: after its black background, one
       // tick, so that the animation is on screen at once rather than one period later. It is
       // always exactly one, so that the number of ticks drawn stays exact whatever came first.
       const LRESULT result = DefScreenSaverProc(hwnd, message, wParam, lParam);
-      if (!tovarin::Painted) {
-        tovarin::Painted = true;
-        tovarin::Tick(hwnd);
+      tovarin::SaverWindow* window = tovarin::FindSaverWindow(hwnd);
+      if (window != nullptr && !window->painted) {
+        window->painted = true;
+        tovarin::Tick(hwnd, *window);
       }
       return result;
     }

@@ -18,9 +18,9 @@
 
 namespace {
 
-using tovarin::SaverProcessState;
 using tovarin_test::LiveGdiObjects;
 using tovarin_test::PrivateBytes;
+using tovarin_test::SaverStateOf;
 
 UINT_PTR WINAPI NoTimer(HWND, UINT_PTR, UINT, TIMERPROC) { return 0; }
 
@@ -28,7 +28,6 @@ class SaverDrawingTest : public testing::Test {
  protected:
   void SetUp() override {
     RegDeleteTreeA(HKEY_CURRENT_USER, tovarin::kSettingsSubKey);
-    SaverProcessState() = tovarin::SaverState{};
     // The test sends the ticks itself.
     tovarin::Calls().setTimer = NoTimer;
   }
@@ -181,7 +180,7 @@ TEST_F(SaverDrawingTest, EachMonitorShowsItsFieldAsTheReferenceDrawsItAndNoMonit
   tovarin::Calls().enumMonitors = TwoMonitorsWithAGap;
   HWND hwnd = CreateFullScreen(640, 480);
   ASSERT_NE(hwnd, nullptr);
-  tovarin::SaverState reference = SaverProcessState();
+  tovarin::SaverState reference = SaverStateOf(hwnd);
   ASSERT_EQ(FieldCount(reference), 2u);
   const tovarin::PreviewIconImages icons = tovarin::LoadPreviewIconImages();
   tovarin::SoftwareCanvas canvas(640, 480, reference.frames, icons);
@@ -226,7 +225,7 @@ TEST_F(SaverDrawingTest, TheFirstPaintShowsTheFirstTick) {
   Store("ImageSize", 1);
   HWND hwnd = CreateFullScreen(640, 480);
   ASSERT_NE(hwnd, nullptr);
-  tovarin::SaverState reference = SaverProcessState();
+  tovarin::SaverState reference = SaverStateOf(hwnd);
   const tovarin::PreviewIconImages icons = tovarin::LoadPreviewIconImages();
   tovarin::SoftwareCanvas canvas(640, 480, reference.frames, icons);
   tovarin::TickWalkers(reference, canvas);
@@ -236,7 +235,7 @@ TEST_F(SaverDrawingTest, TheFirstPaintShowsTheFirstTick) {
   EXPECT_EQ(shown, canvas.pixels());
   EXPECT_NE(std::count(shown.begin(), shown.end(), 0u), static_cast<std::ptrdiff_t>(shown.size()))
       << "the first tick shows walkers";
-  EXPECT_EQ(SaverProcessState().field.Walkers, reference.field.Walkers);
+  EXPECT_EQ(SaverStateOf(hwnd).field.Walkers, reference.field.Walkers);
 }
 
 // Both ways of drawing a frame give the reference's pixels: from the decoded sheet (a step as
@@ -254,7 +253,7 @@ TEST_F(SaverDrawingTest, FramesFromTheSheetOrTheResourceBitsGiveTheReferencePixe
     const RECT all{0, 0, 640, 480};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ReleaseDC(hwnd, dc);
-    tovarin::SaverState state = SaverProcessState();
+    tovarin::SaverState state = SaverStateOf(hwnd);
     tovarin::SaverState reference = state;
     tovarin::FrameSheet sheet;
     if (withSheet) {
@@ -277,7 +276,6 @@ TEST_F(SaverDrawingTest, DestroyingTheWindowFreesItsFrames) {
   for (const bool preview : {false, true}) {
     SCOPED_TRACE(preview ? "preview" : "full screen");
     const auto cycle = [&] {
-      SaverProcessState() = tovarin::SaverState{};
       HWND hwnd = preview ? ShowPreview(152, 112) : ShowFullScreen(640, 480);
       ASSERT_NE(hwnd, nullptr);
       for (int i = 0; i < 10; ++i) ScreenSaverProc(hwnd, WM_TIMER, 151, 0);
@@ -323,7 +321,6 @@ TEST_F(SaverDrawingTest, WalkerTicksHoldNoObjectOrMemory) {
                  << "ImageSize " << c.imageSize << ", "
                  << (c.monitors == TwoMonitorsWithAGap ? "two monitors"
                                                        : "the display's monitors"));
-    SaverProcessState() = tovarin::SaverState{};
     Store("Girls", 16);
     Store("ImageSize", c.imageSize);
     tovarin::Calls().enumMonitors = c.monitors;
@@ -340,7 +337,6 @@ TEST_F(SaverDrawingTest, WalkerTicksHoldNoObjectOrMemory) {
 
 TEST_F(SaverDrawingTest, PreviewTicksHoldNoObjectOrMemory) {
   for (DWORD imageSize : {0u, 1u}) {
-    SaverProcessState() = tovarin::SaverState{};
     Store("ImageSize", imageSize);
     HWND hwnd = ShowPreview(152, 112);
     ASSERT_NE(hwnd, nullptr);
@@ -372,7 +368,7 @@ class LeakingPreviewCanvas : public tovarin::GdiCanvas {
 TEST_F(SaverDrawingTest, TheCountSeesALeakOfOneDcAndOneBitmapPerTick) {
   HWND hwnd = ShowPreview(100, 75);
   ASSERT_NE(hwnd, nullptr);
-  tovarin::SaverState& state = SaverProcessState();
+  tovarin::SaverState state = SaverStateOf(hwnd);
   const tovarin::PreviewIconHandles icons = tovarin::LoadPreviewIcons();
   tovarin::FrameSheet sheet;
   LeakingPreviewCanvas leaking(hwnd, state.frames, sheet, nullptr, icons);

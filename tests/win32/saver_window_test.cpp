@@ -14,9 +14,9 @@
 
 namespace {
 
-using tovarin::SaverProcessState;
 using tovarin_test::DefScreenSaverAnswer;
 using tovarin_test::DefScreenSaverMessages;
+using tovarin_test::SaverStateOf;
 
 struct TimerCall {
   HWND hwnd;
@@ -89,7 +89,6 @@ class SaverWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     RegDeleteTreeA(HKEY_CURRENT_USER, tovarin::kSettingsSubKey);
-    SaverProcessState() = tovarin::SaverState{};
     fChildPreview = FALSE;
     SetTimerCalls.clear();
     KillTimerCalls.clear();
@@ -143,7 +142,7 @@ TEST_F(SaverWindowTest, FullScreenCreationReadsLoadsSeedsLaysOutThenStartsTheTim
   const auto after = static_cast<std::uint32_t>(std::time(nullptr));
   ASSERT_NE(hwnd, nullptr);
 
-  const tovarin::SaverState& state = SaverProcessState();
+  const tovarin::SaverState& state = SaverStateOf(hwnd);
   // The settings, including those written back with their defaults.
   EXPECT_EQ(state.settings.Speed, 333u);
   EXPECT_EQ(state.settings.ActionWind, 1u);
@@ -165,7 +164,9 @@ TEST_F(SaverWindowTest, FullScreenCreationReadsLoadsSeedsLaysOutThenStartsTheTim
   EXPECT_EQ(state.preview.box, tovarin::Rect{}) << "the preview is not laid out";
 
   // The palette holds the recoloured colour table: the uniform and its half-bright shadow.
-  HPALETTE palette = tovarin::SaverPaletteHandle();
+  const tovarin::SaverWindow* window = tovarin::FindSaverWindow(hwnd);
+  ASSERT_NE(window, nullptr);
+  HPALETTE palette = window->palette;
   ASSERT_NE(palette, nullptr);
   PALETTEENTRY entries[17]{};
   EXPECT_EQ(GetPaletteEntries(palette, 0, 17, entries), 16u);
@@ -186,7 +187,7 @@ TEST_F(SaverWindowTest, FullScreenCreationReadsLoadsSeedsLaysOutThenStartsTheTim
   ASSERT_NE(created, DefScreenSaverMessages.end());
   EXPECT_GE(static_cast<std::size_t>(created - DefScreenSaverMessages.begin()),
             SetTimerCalls[0].defMessagesBefore);
-  EXPECT_EQ(tovarin::SaverTimerValue(), 151u);
+  EXPECT_EQ(window->timer, 151u);
 }
 
 // The system's monitors in virtual-screen coordinates, in its enumeration order; the saver
@@ -220,7 +221,6 @@ TEST_F(SaverWindowTest, FieldsGoOnTheMonitorsPrimaryFirstInClientPixels) {
   };
   for (const MonitorCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SaverProcessState() = tovarin::SaverState{};
     FakeMonitors = c.system;
     MonitorQueries = 0;
     const auto before = static_cast<std::uint32_t>(std::time(nullptr));
@@ -230,7 +230,7 @@ TEST_F(SaverWindowTest, FieldsGoOnTheMonitorsPrimaryFirstInClientPixels) {
     ASSERT_NE(hwnd, nullptr);
     EXPECT_EQ(MonitorQueries, 1);
 
-    const tovarin::SaverState& state = SaverProcessState();
+    const tovarin::SaverState& state = SaverStateOf(hwnd);
     ASSERT_EQ(FieldCount(state), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
       EXPECT_EQ(FieldAt(state, i).FieldRect, c.expected[i]) << "field " << i;
@@ -248,13 +248,12 @@ TEST_F(SaverWindowTest, OneMonitorOrNoneGivesTheSingleFieldOfTheWindow) {
   const std::vector<std::vector<tovarin::SystemMonitor>> lists = {{}, {{{0, 0, 1280, 1024}, true}}};
   for (const auto& list : lists) {
     SCOPED_TRACE(list.size());
-    SaverProcessState() = tovarin::SaverState{};
     FakeMonitors = list;
     const auto before = static_cast<std::uint32_t>(std::time(nullptr));
     HWND hwnd = CreateFullScreen(1280, 1024);
     const auto after = static_cast<std::uint32_t>(std::time(nullptr));
     ASSERT_NE(hwnd, nullptr);
-    const tovarin::SaverState& state = SaverProcessState();
+    const tovarin::SaverState& state = SaverStateOf(hwnd);
     ASSERT_EQ(FieldCount(state), 1u);
     EXPECT_EQ(state.field.FieldRect, (tovarin::Rect{0, 0, 1280, 1024}));
     EXPECT_EQ(state.field.count, 16u);
@@ -267,8 +266,9 @@ TEST_F(SaverWindowTest, OneMonitorOrNoneGivesTheSingleFieldOfTheWindow) {
 
 TEST_F(SaverWindowTest, PreviewCreationCentresTheIconAndPlacesNoWalker) {
   StoreSetting("ImageSize", 1);
-  ASSERT_NE(CreatePreview(100, 75), nullptr);
-  const tovarin::SaverState& state = SaverProcessState();
+  HWND hwnd = CreatePreview(100, 75);
+  ASSERT_NE(hwnd, nullptr);
+  const tovarin::SaverState& state = SaverStateOf(hwnd);
   EXPECT_EQ(state.preview.x, 18);
   EXPECT_EQ(state.preview.y, 5);
   EXPECT_EQ(state.preview.box, (tovarin::Rect{0, 0, 64, 64}));
@@ -277,7 +277,8 @@ TEST_F(SaverWindowTest, PreviewCreationCentresTheIconAndPlacesNoWalker) {
   EXPECT_EQ(FieldCount(state), 1u);
   EXPECT_EQ(MonitorQueries, 0) << "the preview is one square whatever the monitors";
   // The frames and the palette are made in the preview as well.
-  EXPECT_NE(tovarin::SaverPaletteHandle(), nullptr);
+  ASSERT_NE(tovarin::FindSaverWindow(hwnd), nullptr);
+  EXPECT_NE(tovarin::FindSaverWindow(hwnd)->palette, nullptr);
   EXPECT_EQ(state.frames.FrameTable[28].width, 80);
   ASSERT_EQ(SetTimerCalls.size(), 1u);
   EXPECT_EQ(SetTimerCalls[0].period, 120u);
@@ -287,11 +288,11 @@ TEST_F(SaverWindowTest, AnyTimerIdIsOneTickOfTheCurrentMode) {
   HWND hwnd = CreateFullScreen(640, 480);
   ASSERT_NE(hwnd, nullptr);
   for (WPARAM id : {WPARAM{151}, WPARAM{7}, WPARAM{0}}) {
-    tovarin::SaverState expected = SaverProcessState();
+    tovarin::SaverState expected = SaverStateOf(hwnd);
     NullCanvas canvas;
     tovarin::TickWalkers(expected, canvas);
     SendMessageA(hwnd, WM_TIMER, id, 0);
-    EXPECT_EQ(SaverProcessState().field.Walkers, expected.field.Walkers) << "timer id " << id;
+    EXPECT_EQ(SaverStateOf(hwnd).field.Walkers, expected.field.Walkers) << "timer id " << id;
   }
 }
 
@@ -300,9 +301,9 @@ TEST_F(SaverWindowTest, PreviewTimerAdvancesThePreviewOnly) {
   ASSERT_NE(hwnd, nullptr);
   // The first row of the sequence lasts four ticks, then the second row begins.
   for (int tick = 1; tick <= 4; ++tick) SendMessageA(hwnd, WM_TIMER, 999, 0);
-  EXPECT_EQ(SaverProcessState().preview.row, 1);
-  EXPECT_EQ(SaverProcessState().preview.tickCount, 0);
-  EXPECT_EQ(SaverProcessState().field.count, 0u);
+  EXPECT_EQ(SaverStateOf(hwnd).preview.row, 1);
+  EXPECT_EQ(SaverStateOf(hwnd).preview.tickCount, 0);
+  EXPECT_EQ(SaverStateOf(hwnd).field.count, 0u);
 }
 
 TEST_F(SaverWindowTest, EraseBackgroundFillsBlackAndStopsThere) {
@@ -346,10 +347,9 @@ TEST_F(SaverWindowTest, EveryOtherMessageGoesOnAndItsResultIsReturned) {
 TEST_F(SaverWindowTest, TheFirstPaintIsOneTickAndLaterPaintsAreNone) {
   for (const bool preview : {false, true}) {
     SCOPED_TRACE(preview ? "preview" : "full screen");
-    SaverProcessState() = tovarin::SaverState{};
     HWND hwnd = preview ? CreatePreview(100, 75) : CreateFullScreen(640, 480);
     ASSERT_NE(hwnd, nullptr);
-    const tovarin::SaverState before = SaverProcessState();
+    const tovarin::SaverState before = SaverStateOf(hwnd);
     tovarin::SaverState expected = before;
     NullCanvas canvas;
     tovarin::TickSaver(expected, preview, canvas);
@@ -357,14 +357,14 @@ TEST_F(SaverWindowTest, TheFirstPaintIsOneTickAndLaterPaintsAreNone) {
     DefScreenSaverAnswer = 0x77;
     for (int paint = 0; paint < 3; ++paint) {
       EXPECT_EQ(ScreenSaverProc(hwnd, WM_PAINT, 0, 0), 0x77);
-      EXPECT_EQ(SaverProcessState().field.Walkers, expected.field.Walkers) << "paint " << paint;
-      EXPECT_EQ(SaverProcessState().preview.tickCount, expected.preview.tickCount);
+      EXPECT_EQ(SaverStateOf(hwnd).field.Walkers, expected.field.Walkers) << "paint " << paint;
+      EXPECT_EQ(SaverStateOf(hwnd).preview.tickCount, expected.preview.tickCount);
     }
     // One tick is seen: it moves the preview on, and every walker's tick count.
     if (preview) {
-      EXPECT_EQ(SaverProcessState().preview.tickCount, before.preview.tickCount + 1);
+      EXPECT_EQ(SaverStateOf(hwnd).preview.tickCount, before.preview.tickCount + 1);
     } else {
-      EXPECT_NE(SaverProcessState().field.Walkers, before.field.Walkers);
+      EXPECT_NE(SaverStateOf(hwnd).field.Walkers, before.field.Walkers);
     }
     EXPECT_EQ(std::count(DefScreenSaverMessages.begin(), DefScreenSaverMessages.end(), WM_PAINT),
               3);
@@ -376,10 +376,46 @@ TEST_F(SaverWindowTest, TheFirstPaintIsOneTickAndLaterPaintsAreNone) {
   }
 }
 
+// Each window keeps its own saver: a second window's creation and ticks leave the first's
+// layout and walkers as they were, and destroying the first leaves the second its palette
+// and its ticks.
+TEST_F(SaverWindowTest, EachWindowKeepsItsOwnSaver) {
+  StoreSetting("Girls", 16);
+  HWND first = CreateFullScreen(640, 480);
+  ASSERT_NE(first, nullptr);
+  HWND second = CreateFullScreen(320, 240);  // the fixture destroys this one
+  ASSERT_NE(second, nullptr);
+  const tovarin::SaverWindow* firstWindow = tovarin::FindSaverWindow(first);
+  const tovarin::SaverWindow* secondWindow = tovarin::FindSaverWindow(second);
+  ASSERT_NE(firstWindow, nullptr);
+  ASSERT_NE(secondWindow, nullptr);
+  EXPECT_NE(firstWindow->palette, secondWindow->palette);
+  EXPECT_EQ(SaverStateOf(first).field.FieldRect, (tovarin::Rect{0, 0, 640, 480}));
+  EXPECT_EQ(SaverStateOf(second).field.FieldRect, (tovarin::Rect{0, 0, 320, 240}));
+
+  NullCanvas canvas;
+  tovarin::SaverState firstExpected = SaverStateOf(first);
+  tovarin::TickWalkers(firstExpected, canvas);
+  for (int i = 0; i < 3; ++i) SendMessageA(second, WM_TIMER, 151, 0);
+  SendMessageA(first, WM_TIMER, 151, 0);
+  EXPECT_EQ(SaverStateOf(first).field.Walkers, firstExpected.field.Walkers);
+
+  HPALETTE secondPalette = secondWindow->palette;
+  tovarin::SaverState secondExpected = SaverStateOf(second);
+  tovarin::TickWalkers(secondExpected, canvas);
+  DestroyWindow(first);
+  EXPECT_EQ(tovarin::FindSaverWindow(second), secondWindow);
+  EXPECT_EQ(GetObjectType(secondPalette), static_cast<DWORD>(OBJ_PAL));
+  EXPECT_EQ(KillTimerCalls, (std::vector<std::pair<HWND, UINT_PTR>>{{first, 151}}));
+  SendMessageA(second, WM_TIMER, 151, 0);
+  EXPECT_EQ(SaverStateOf(second).field.Walkers, secondExpected.field.Walkers);
+}
+
 TEST_F(SaverWindowTest, DestroyDeletesThePaletteAndStopsTheRunningTimer) {
   HWND hwnd = CreateFullScreen(64, 48);
   ASSERT_NE(hwnd, nullptr);
-  HPALETTE palette = tovarin::SaverPaletteHandle();
+  ASSERT_NE(tovarin::FindSaverWindow(hwnd), nullptr);
+  HPALETTE palette = tovarin::FindSaverWindow(hwnd)->palette;
   ASSERT_EQ(GetObjectType(palette), static_cast<DWORD>(OBJ_PAL));
   DestroyWindow(hwnd);
   saver_ = nullptr;
@@ -393,7 +429,8 @@ TEST_F(SaverWindowTest, WithoutATimerTheWindowStaysBlackAndDestroyKillsNoTimer) 
   SetTimerFails = true;
   HWND hwnd = CreateFullScreen(64, 48);
   ASSERT_NE(hwnd, nullptr);
-  EXPECT_EQ(tovarin::SaverTimerValue(), 0u);
+  ASSERT_NE(tovarin::FindSaverWindow(hwnd), nullptr);
+  EXPECT_EQ(tovarin::FindSaverWindow(hwnd)->timer, 0u);
   DestroyWindow(hwnd);
   saver_ = nullptr;
   EXPECT_TRUE(KillTimerCalls.empty());

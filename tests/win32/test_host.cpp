@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/saver_window.h"
 #include "win32/scrnsave/host.h"
 
 HINSTANCE hMainInstance = nullptr;
@@ -25,6 +26,16 @@ const char* SaverTestClass() {
     return saverClass.lpszClassName;
   }();
   return name;
+}
+
+const tovarin::SaverState& SaverStateOf(HWND hwnd) {
+  static const tovarin::SaverState kNone;
+  const tovarin::SaverWindow* window = tovarin::FindSaverWindow(hwnd);
+  if (window == nullptr) {
+    ADD_FAILURE() << "no saver in window " << hwnd;
+    return kNone;
+  }
+  return window->saver.state();
 }
 
 }  // namespace tovarin_test

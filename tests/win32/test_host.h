@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/saver_animation.h"
+
 namespace tovarin_test {
 
 // Messages that reached DefScreenSaverProc, in order.
@@ -16,5 +18,9 @@ extern std::optional<LRESULT> DefScreenSaverAnswer;
 
 // A window class whose procedure is ScreenSaverProc, registered once.
 const char* SaverTestClass();
+
+// The animation state of the saver window `hwnd` (tovarin::FindSaverWindow); when the window
+// has none, a failure of the current test and an empty state.
+const tovarin::SaverState& SaverStateOf(HWND hwnd);
 
 }  // namespace tovarin_test
