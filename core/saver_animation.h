@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/rect.h"
-#include "core/settings.h"
+#include "core/settings_store.h"
 #include "core/sprite_assets.h"
 
 namespace tovarin {

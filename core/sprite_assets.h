@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/settings_schema.h"
 
 namespace tovarin {
 

@@ -13,6 +13,8 @@
 #include <deque>
 #include <utility>
 
+#include "core/arguments.h"
+#include "core/numbers.h"
 #include "posix/atomic_file.h"
 #include "posix/clock.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/settings_store.h"
 
 namespace tovarin {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 
 namespace tovarin {
@@ -62,13 +61,6 @@ void AppendUsage(std::string& usage, std::string form, std::string_view what) {
   AppendWrapped(usage, form, what);
 }
 
-const SettingOption* FindSettingOption(std::string_view name) {
-  for (const SettingOption& option : kSettingOptions) {
-    if (name == option.name) return &option;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void AppendWrapped(std::string& usage, std::string line, std::string_view what) {
@@ -89,15 +81,6 @@ void AppendWrapped(std::string& usage, std::string line, std::string_view what) 
     empty = false;
   }
   usage += line + "\n";
-}
-
-std::uint32_t SettingOptionDefault(const SettingOption& option) {
-  if (option.kind == OptionKind::kColor) {
-    const SaverSettings defaults = DefaultSettings();
-    return ((defaults.ColorSkirtR & 0xFF) << 16) | ((defaults.ColorSkirtG & 0xFF) << 8) |
-           (defaults.ColorSkirtB & 0xFF);
-  }
-  return FindOptionSetting(option.setting)->defaultValue;
 }
 
 std::optional<std::uint32_t> ParseHexColor(std::string_view text) {
@@ -132,20 +115,6 @@ void SetColorOverride(CommonOptions& options, std::uint32_t rgb) {
   options.overrides["ColorSkirtR"] = (rgb >> 16) & 0xFF;
   options.overrides["ColorSkirtG"] = (rgb >> 8) & 0xFF;
   options.overrides["ColorSkirtB"] = rgb & 0xFF;
-}
-
-std::uint32_t OptionNumber(std::string_view dash, std::string_view option, std::string_view text,
-                           std::uint64_t low, std::uint64_t high) {
-  const std::optional<std::uint64_t> value = ParseDecimal(text);
-  if (!value) {
-    throw UsageError{std::string(dash) + std::string(option) + " needs a number, not '" +
-                     ShowArgument(text) + "'"};
-  }
-  if (*value < low || *value > high) {
-    throw UsageError{std::string(dash) + std::string(option) + " must be " + std::to_string(low) +
-                     " to " + std::to_string(high) + ", not " + ShowArgument(text)};
-  }
-  return static_cast<std::uint32_t>(*value);
 }
 
 void ParseCommonOptions(const std::vector<std::string_view>& args, std::string_view dash,
@@ -235,22 +204,6 @@ HackOptions ParseHackOptions(const std::vector<std::string_view>& args) {
   return options;
 }
 
-std::string SettingOptionDefaultText(const SettingOption& option) {
-  const std::uint32_t value = SettingOptionDefault(option);
-  switch (option.kind) {
-    case OptionKind::kNumber:
-      return std::to_string(value);
-    case OptionKind::kColor: {
-      char text[8];
-      std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(value & 0xFFFFFF));
-      return text;
-    }
-    case OptionKind::kFlag:
-      break;
-  }
-  return value != 0 ? "on" : "off";
-}
-
 SettingOptionUsage UsageOf(const SettingOption& option, std::string_view dash) {
   SettingOptionUsage usage{std::string(dash) + option.name, option.help};
   switch (option.kind) {
@@ -315,19 +268,6 @@ std::string HackUsage() {
   AppendUsage(text, "-no-throttle", "step back to back instead of once a period");
   AppendUsage(text, "-no-shm", "draw with XPutImage even where XShm is offered");
   return text;
-}
-
-std::optional<std::uint32_t> OverrideSettingsStore::QueryValue(std::string_view name) {
-  const std::optional<std::uint32_t> stored = base_.QueryValue(name);
-  const auto given = overrides_.find(name);
-  if (given == overrides_.end()) return stored;
-  if (!stored) {
-    for (int i = 0; i < kStoredValueCount; ++i) {
-      const StoredValue value = StoredValueAt(i);
-      if (value.name == name) base_.WriteValue(name, value.defaultValue);
-    }
-  }
-  return given->second;
 }
 
 }  // namespace tovarin

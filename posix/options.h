@@ -1,9 +1,8 @@
 // The command line of the X11 front end, in XScreenSaver's style, and the settings it
 // overrides. Kept free of X headers so that it builds and is tested without a display.
 //
-// One table, kSettingOptions, lists every option that stands for a setting: the parser, the
-// usage text and the XScreenSaver settings file (x11/tovarin.xml, checked against this
-// table by a test) all come from it.
+// The options that stand for settings are those of the core's schema (kSettingOptions of
+// core/settings_schema.h): the parser and the usage texts take them from there.
 #pragma once
 
 #include <array>
@@ -15,58 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arguments.h"
+#include "core/override_store.h"
 #include "core/schedule.h"
-#include "core/settings.h"
+#include "core/settings_schema.h"
 
 namespace tovarin {
-
-enum class OptionKind {
-  kNumber,  // -name VALUE, a decimal number from low to high
-  kColor,   // -name #RRGGBB or an X colour name; sets the three uniform components. A name
-            // the server does not know gives one line and the default, as XScreenSaver's
-            // hacks do, so that a typo in its settings panel does not stop the saver.
-  kFlag,    // -name sets the setting to 1, -no-name to 0
-};
-
-struct SettingOption {
-  const char* name;     // without dashes: -name and --name both work
-  const char* setting;  // the stored setting's name in kOptionSettings
-  OptionKind kind;
-  std::uint32_t low;  // kNumber: the range the command line accepts
-  std::uint32_t high;
-  // kNumber: the settings panel's slider, a range a person picks from by dragging; with
-  // `inverted` its right end is `sliderLow` (for a period: right is faster).
-  std::uint32_t sliderLow;
-  std::uint32_t sliderHigh;
-  bool inverted;
-  const char* label;      // the settings panel's text for it
-  const char* lowLabel;   // the slider's left end
-  const char* highLabel;  // the slider's right end
-  const char* help;       // what --help and the manual say it does
-};
-
-inline constexpr std::array<SettingOption, 8> kSettingOptions{{
-    {"speed", "Speed", OptionKind::kNumber, 0, 30000, 10, 230, true, "Walking speed", "Slow",
-     "Fast", "the step period in milliseconds: smaller is faster"},
-    {"count", "Girls", OptionKind::kNumber, 1, 16, 1, 16, false, "Number of walkers", "One",
-     "Sixteen", "how many walk at once (fewer when the screen is too narrow)"},
-    {"color", "ColorSkirtR", OptionKind::kColor, 0, 0, 0, 0, false, "Uniform colour", nullptr,
-     nullptr, "the uniform colour: #RRGGBB or an X colour name"},
-    {"hosiery", "ColorMode", OptionKind::kFlag, 0, 0, 0, 0, false, "Hosiery", nullptr, nullptr,
-     "dark stockings and socks"},
-    {"large", "ImageSize", OptionKind::kFlag, 0, 0, 0, 0, false, "Large images", nullptr, nullptr,
-     "draw the walkers at twice their size"},
-    {"smile", "ActionSmile", OptionKind::kFlag, 0, 0, 0, 0, false, "Smile", nullptr, nullptr,
-     "a walker may stop and smile"},
-    {"slip", "ActionSlip", OptionKind::kFlag, 0, 0, 0, 0, false, "Slip and sit down", nullptr,
-     nullptr, "a walker may slip and sit down"},
-    {"wind", "ActionWind", OptionKind::kFlag, 0, 0, 0, 0, false, "Wind", nullptr, nullptr,
-     "the wind may catch a skirt, which she holds down"},
-}};
-
-// The stored default of an option's setting (for the colour, the composed default uniform
-// colour as 0xRRGGBB).
-std::uint32_t SettingOptionDefault(const SettingOption& option);
 
 // The options every Linux front end takes: those of kSettingOptions and the run's own.
 struct CommonOptions {
@@ -96,9 +49,14 @@ void ParseCommonOptions(const std::vector<std::string_view>& args, std::string_v
                         CommonOptions& options, const OwnOptions& own);
 
 // The decimal value of a number option, from `low` to `high`; throws UsageError naming the
-// option as `dash` + `option`.
-std::uint32_t OptionNumber(std::string_view dash, std::string_view option, std::string_view text,
-                           std::uint64_t low, std::uint64_t high);
+// option as `dash` + `option`, worded as the Linux programs word it.
+inline std::uint32_t OptionNumber(std::string_view dash, std::string_view option,
+                                  std::string_view text, std::uint64_t low, std::uint64_t high) {
+  const NumberArgument number = ReadNumberArgument(
+      NumberWording::kOption, std::string(dash) + std::string(option), text, low, high);
+  if (number.error) throw *number.error;
+  return number.value;
+}
 
 enum class HackMode { kWindow, kRoot, kWindowId };
 
@@ -145,9 +103,6 @@ std::string HackUsage();
 // with `line` and the others with as many spaces.
 void AppendWrapped(std::string& usage, std::string line, std::string_view what);
 
-// "(default ...)" text of an option: the number, "on"/"off", or #RRGGBB.
-std::string SettingOptionDefaultText(const SettingOption& option);
-
 // How a usage text shows a setting option, its name after `dash` ("-" or "--"): the form
 // ("-speed N", "-color COLOUR", "-hosiery, -no-hosiery") and what it does, ending with its
 // range and "(default ...)".
@@ -162,24 +117,5 @@ SettingOptionUsage UsageOf(const SettingOption& option, std::string_view dash);
 // configuration and the settings file is not used; in a window of its own, or on a root
 // that XScreenSaver did not hand over, the settings file is the store.
 bool UsesSettingsFile(const HackOptions& options, const char* screenSaverWindow);
-
-// The settings file seen through the command line: a value given as an option is read as
-// that value, every other value as stored. A missing or unreadable stored value is still
-// repaired with its default, overridden or not, so the file comes out whole.
-class OverrideSettingsStore : public SettingsStore {
- public:
-  OverrideSettingsStore(SettingsStore& base,
-                        const std::map<std::string, std::uint32_t, std::less<>>& overrides)
-      : base_(base), overrides_(overrides) {}
-
-  std::optional<std::uint32_t> QueryValue(std::string_view name) override;
-  std::int32_t WriteValue(std::string_view name, std::uint32_t value) override {
-    return base_.WriteValue(name, value);
-  }
-
- private:
-  SettingsStore& base_;
-  const std::map<std::string, std::uint32_t, std::less<>>& overrides_;
-};
 
 }  // namespace tovarin

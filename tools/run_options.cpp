@@ -9,16 +9,10 @@ namespace tovarin {
 
 std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uint64_t minimum,
                           std::uint64_t maximum) {
-  const std::optional<std::uint64_t> parsed = ParseDecimal(text);
-  if (!parsed) {
-    throw UsageError{std::string(what) + " is not a number: '" + ShowArgument(text) + "'"};
-  }
-  const std::uint64_t value = *parsed;
-  if (value < minimum || value > maximum) {
-    throw UsageError{std::string(what) + " is out of range (" + std::to_string(minimum) + " to " +
-                     std::to_string(maximum) + "): " + ShowArgument(text)};
-  }
-  return static_cast<std::uint32_t>(value);
+  const NumberArgument number =
+      ReadNumberArgument(NumberWording::kTool, what, text, minimum, maximum);
+  if (number.error) throw *number.error;
+  return number.value;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arguments.h"
 #include "core/memory_store.h"
 #include "core/saver.h"
 
@@ -40,7 +41,8 @@ using ExtraOption =
 // the problem.
 RunOptions ParseRunOptions(const std::vector<std::string_view>& args, const ExtraOption& extra);
 
-// An unsigned decimal number from `minimum` to `maximum`; throws UsageError naming `what`.
+// An unsigned decimal number from `minimum` to `maximum`; throws UsageError naming `what`,
+// worded as the tools word it.
 std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uint64_t minimum,
                           std::uint64_t maximum);
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "core/settings.h"
+#include "core/settings_schema.h"
 #include "posix/options.h"
 
 namespace tovarin {

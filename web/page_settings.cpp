@@ -1,6 +1,8 @@
 #include "web/page_settings.h"
 
-#include "posix/options.h"
+#include "core/numbers.h"
+#include "core/schedule.h"
+#include "core/settings_schema.h"
 
 namespace tovarin {
 namespace {
@@ -18,19 +20,8 @@ constexpr int kColorComponents = 3;
 
 std::array<SettingRange, kOptionCount> MakeRanges() {
   std::array<SettingRange, kOptionCount> ranges{};
-  for (const SettingOption& option : kSettingOptions) {
-    const int index = OptionIndex(option.setting);
-    switch (option.kind) {
-      case OptionKind::kNumber:
-        ranges[index] = {option.low, option.high};
-        break;
-      case OptionKind::kFlag:
-        ranges[index] = {0, 1};
-        break;
-      case OptionKind::kColor:
-        for (int i = 0; i < kColorComponents; ++i) ranges[index + i] = {0, 255};
-        break;
-    }
+  for (int i = 0; i < kOptionCount; ++i) {
+    ranges[i] = {kOptionSettings[i].low, kOptionSettings[i].high};
   }
   return ranges;
 }

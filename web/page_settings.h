@@ -1,6 +1,6 @@
 // The page's settings: the ten option values of the core's schema, each with the range the
-// settings panel offers (the ranges of the Linux options table, which are the Windows
-// dialog's), read from two sources the page hands in as text: the address (a link's values,
+// settings panel offers (the schema's, which the Linux options and the Windows dialog take),
+// read from two sources the page hands in as text: the address (a link's values,
 // which override) and localStorage (the page's own store, under the stored names).
 //
 // A value that is not a plain decimal number, or lies outside its range, cannot be read and
@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings.h"
+#include "core/settings_store.h"
 
 namespace tovarin {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/settings.h"
+#include "core/settings_store.h"
 
 namespace tovarin {
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/numbers.h"
+#include "core/settings_store.h"
 #include "core/version.h"
 #include "win32/access_keys.h"
 #include "win32/dialog_language.h"
@@ -21,6 +23,11 @@ namespace tovarin {
 namespace {
 
 constexpr DWORD kUpDownStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_SETBUDDYINT;
+
+// The two number boxes take the schema's ranges; an up-down control's are 16-bit.
+constexpr const OptionSetting& kSpeed = *FindOptionSetting("Speed");
+constexpr const OptionSetting& kGirls = *FindOptionSetting("Girls");
+static_assert(kSpeed.high <= 32767 && kGirls.high <= 32767);
 
 // The check boxes and the settings they show, in the order they are set and read.
 constexpr std::array<std::pair<int, std::uint32_t SaverSettings::*>, 5> kCheckBoxes{{
@@ -125,16 +132,20 @@ void InitConfigControls(HWND hDlg) {
   }
   // An up-down control takes its position as a 16-bit value and at once writes it, held
   // within its range, into its box (with digit grouping from 1000 up). So each gets its
-  // setting held within its range, and a speed above 30000, which the box may hold, is
-  // written back into the box: OK must not turn a stored 40000 into 30000, or into 0.
+  // setting held within its range, and a speed above its range (30000), which the box may
+  // hold, is written back into the box: OK must not turn a stored 40000 into 30000, or into 0.
   CreateUpDownControl(kUpDownStyle, 100, 10, 10, 15, hDlg, TOVARIN_IDC_SPEED_UPDOWN, hMainInstance,
-                      GetDlgItem(hDlg, TOVARIN_IDC_SPEED_BOX), 30000, 0,
-                      static_cast<int>(std::min<std::uint32_t>(settings.Speed, 30000)));
-  if (settings.Speed > 30000) SetDlgItemInt(hDlg, TOVARIN_IDC_SPEED_BOX, settings.Speed, FALSE);
+                      GetDlgItem(hDlg, TOVARIN_IDC_SPEED_BOX), static_cast<int>(kSpeed.high),
+                      static_cast<int>(kSpeed.low),
+                      static_cast<int>(std::min(settings.Speed, kSpeed.high)));
+  if (settings.Speed > kSpeed.high) {
+    SetDlgItemInt(hDlg, TOVARIN_IDC_SPEED_BOX, settings.Speed, FALSE);
+  }
   FitSpeedBox(hDlg);
   CreateUpDownControl(kUpDownStyle, 100, 35, 10, 15, hDlg, TOVARIN_IDC_GIRLS_UPDOWN, hMainInstance,
-                      GetDlgItem(hDlg, TOVARIN_IDC_GIRLS_BOX), 16, 1,
-                      static_cast<int>(std::min<std::uint32_t>(settings.Girls, 16)));
+                      GetDlgItem(hDlg, TOVARIN_IDC_GIRLS_BOX), static_cast<int>(kGirls.high),
+                      static_cast<int>(kGirls.low),
+                      static_cast<int>(std::min(settings.Girls, kGirls.high)));
   UpdateColorSwatch(hDlg);
 }
 
@@ -145,8 +156,7 @@ void ReadConfigControls(HWND hDlg) {
   for (const auto& [id, field] : kCheckBoxes) {
     settings.*field = IsDlgButtonChecked(hDlg, id) == BST_CHECKED ? 1 : 0;
   }
-  if (settings.Girls > 16) settings.Girls = 16;
-  if (settings.Girls < 1) settings.Girls = 1;
+  settings.Girls = std::clamp(settings.Girls, kGirls.low, kGirls.high);
   SplitSkirtColor(settings);
 }
 

@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "core/settings.h"
+#include "core/settings_schema.h"
 
 namespace tovarin {
 

@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "core/arguments.h"
 #include "core/memory_store.h"
+#include "core/numbers.h"
 
 namespace tovarin {
 namespace {

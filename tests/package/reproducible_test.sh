@@ -42,7 +42,7 @@ release() {
 }
 
 # The one byte: Speed's default of 120 ms becomes 121 ms.
-settings=core/settings.h
+settings=core/settings_schema.h
 change="sed -i 's/{\"Speed\", 120,/{\"Speed\", 121,/' $settings"
 
 release same &

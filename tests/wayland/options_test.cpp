@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/settings_schema.h"
 #include "posix/options.h"
 
 namespace tovarin {
