@@ -97,6 +97,11 @@ struct App {
   bool started = false;             // the globals are bound; surfaces may be made
   bool running = true;
   bool ticking = false;
+  // When the next tick is due (monotonic nanoseconds; 0 after a layout: at once).
+  std::int64_t deadline = 0;
+  // The last flush left requests unsent (EAGAIN): the compositor is not reading. Nothing new is
+  // drawn or committed until they are sent.
+  bool flushBlocked = false;
   int status = 0;
   // A layer surface was closed: whether its output went with it is known when this sync of
   // the compositor's answers comes back.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/frame_images.h"
@@ -124,9 +125,11 @@ class SaverWindow {
   std::int64_t periodNs() const { return saver_.periodNs(); }
   const SpriteSheet& sheet() const { return sheet_; }
   // With sprites, Draw ticks with TickSprites and leaves the sprites of every tick since the
-  // last call here; the pictures stay black.
+  // last call here for that output, in order; the pictures stay black.
   void UseSprites(bool sprites) { sprites_ = sprites; }
-  std::vector<std::vector<SpritePlace>> TakeSprites() { return std::move(moved_); }
+  std::vector<SpritePlace> TakeSprites(std::size_t output) {
+    return output < moved_.size() ? std::exchange(moved_[output], {}) : std::vector<SpritePlace>{};
+  }
   const SaverState& state() const { return saver_.state(); }
 
  private:

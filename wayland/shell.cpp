@@ -189,21 +189,23 @@ void Lost(App& app) {
   app.running = false;
 }
 
-// The tick due now, if the layout ticks; `deadline` becomes the next one's.
-void Tick(App& app, std::int64_t& deadline) {
+// The tick due now, if the layout ticks and the compositor can take its picture: it wants a
+// frame of a surface, and has read what was sent. Ticks due meanwhile (an output off, the
+// compositor busy or stopped) are not made up: the first tick drawn after them is the one of
+// now, by the schedule's rule. app.deadline becomes the next one's.
+void Tick(App& app) {
   const WaylandOptions& options = *app.options;
-  if (app.ticking) {
-    const std::int64_t now = MonotonicNs();
-    if (options.noThrottle) {
-      app.saver->Step();
-      deadline = now;
-    } else {
-      deadline = app.saver->Draw(now);
-    }
-    if (options.ticks && app.saver->ticks() >= *options.ticks) {
-      app.ticking = false;
-      app.reportDue = true;
-    }
+  if (!app.ticking || app.flushBlocked) return;
+  const std::int64_t now = MonotonicNs();
+  if (options.noThrottle) {
+    app.saver->Step();
+    app.deadline = now;
+  } else if (now >= app.deadline && AnyFrameWanted(app)) {
+    app.deadline = app.saver->Draw(now);
+  }
+  if (options.ticks && app.saver->ticks() >= *options.ticks) {
+    app.ticking = false;
+    app.reportDue = true;
   }
 }
 
@@ -222,31 +224,38 @@ void AskForReport(App& app) {
   }
 }
 
-// Sends what is queued, sleeps until the compositor writes, a stop signal comes or the next
-// tick is due, and reads what came. False when the loop ends.
-bool WaitAndRead(App& app, int fd, std::int64_t deadline) {
+// Sends what is queued, sleeps until the compositor writes (or, with requests left unsent,
+// reads them), a stop signal comes or the next tick is due, and reads what came. False when
+// the loop ends.
+bool WaitAndRead(App& app, int fd) {
   wl_display* display = app.display;
   // Events queued meanwhile are handled first, so that no change waits for the next wake.
   if (wl_display_prepare_read(display) != 0) return true;
-  bool wantWrite = false;
+  app.flushBlocked = false;
   if (wl_display_flush(display) < 0) {
     if (errno != EAGAIN) {
       wl_display_cancel_read(display);
       Lost(app);
       return false;
     }
-    wantWrite = true;
+    app.flushBlocked = true;
   }
+  // A tick that is due waits only for the compositor: its frame callback, a buffer it lets go
+  // or its reading what was sent. Nothing else wakes the process then, however long that takes
+  // (an output off, the compositor stopped).
+  const std::int64_t now = MonotonicNs();
+  const bool waiting = app.ticking && !app.options->noThrottle &&
+                       (app.flushBlocked || (now >= app.deadline && !AnyFrameWanted(app)));
   // While it ticks, what the compositor sends is read at each tick and at least every
-  // kReadEveryNs, not as it comes: its answers to every tick (the buffers it lets go) would
-  // wake the process a second time a tick. Input still ends it within that time.
-  const bool batch = app.ticking && !app.options->noThrottle;
-  const short wanted = static_cast<short>((batch ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0));
+  // kReadEveryNs, not as it comes: its answers to every tick (the buffers it lets go, the frame
+  // callback) would wake the process again each tick. Input still ends it within that time.
+  const bool batch = app.ticking && !app.options->noThrottle && !waiting;
+  const short wanted = static_cast<short>((batch ? 0 : POLLIN) | (app.flushBlocked ? POLLOUT : 0));
   pollfd fds[2] = {{fd, wanted, 0}, {StopSignalFd(), POLLIN, 0}};
   timespec wait{};
   timespec* timeout = nullptr;
-  if (app.ticking) {
-    std::int64_t left = std::max<std::int64_t>(0, deadline - MonotonicNs());
+  if (app.ticking && !waiting) {
+    std::int64_t left = std::max<std::int64_t>(0, app.deadline - now);
     if (batch) left = std::min(left, kReadEveryNs);
     wait.tv_sec = static_cast<time_t>(left / 1000000000);
     wait.tv_nsec = static_cast<long>(left % 1000000000);
@@ -272,7 +281,6 @@ bool WaitAndRead(App& app, int fd, std::int64_t deadline) {
 void Loop(App& app) {
   wl_display* display = app.display;
   const int fd = wl_display_get_fd(display);
-  std::int64_t deadline = 0;
   while (app.running) {
     if (wl_display_dispatch_pending(display) < 0) {
       Lost(app);
@@ -280,10 +288,10 @@ void Loop(App& app) {
     }
     if (!app.running) break;
     Reshape(app);
-    Tick(app, deadline);
+    Tick(app);
     PresentPictures(app);
     AskForReport(app);
-    if (!WaitAndRead(app, fd, deadline)) break;
+    if (!WaitAndRead(app, fd)) break;
   }
 }
 

@@ -26,6 +26,31 @@ namespace {
 
 constexpr std::int32_t kDefaultWindowWidth = 1024;
 constexpr std::int32_t kDefaultWindowHeight = 768;
+// A damage list longer than this (changes piling up while no frame is wanted) becomes its
+// bounding box, so that merging stays cheap and the requests of one commit stay few.
+constexpr std::size_t kMostDamageRects = 32;
+
+void AddCappedDamage(std::vector<Rect>& damage, const Rect& rect) {
+  AddDamage(damage, rect);
+  if (damage.size() <= kMostDamageRects) return;
+  Rect all;
+  for (const Rect& r : damage) all = Bound(all, r);
+  damage.assign(1, all);
+}
+
+// --- frame callbacks ---
+
+void OnFrameDone(void* data, wl_callback* callback, std::uint32_t) {
+  wl_callback_destroy(callback);
+  static_cast<Surface*>(data)->frame = nullptr;
+}
+const wl_callback_listener kFrameListener = {OnFrameDone};
+
+// Asks for the compositor's frame callback with the commit that follows.
+void AskForFrame(Surface& surface) {
+  surface.frame = wl_surface_frame(surface.surface);
+  wl_callback_add_listener(surface.frame, &kFrameListener, &surface);
+}
 
 // --- buffers ---
 
@@ -77,12 +102,12 @@ void MakeBuffer(App& app, Buffer& buffer, PictureSize size) {
 
 // Hands the picture's changes to the compositor in a free buffer: brings that buffer up to
 // date (only what changed since it last showed the picture), then attaches it with the
-// damage of every change since the last commit. With both buffers held, the changes wait
-// for a release.
+// damage of every change since the last commit. Until the compositor wants a frame, or with
+// both buffers held, the changes wait.
 void Present(Surface& surface, OutputPicture& picture) {
   for (const Rect& rect : picture.damage) {
-    AddDamage(surface.damage, rect);
-    for (Buffer& buffer : surface.buffers) AddDamage(buffer.stale, rect);
+    AddCappedDamage(surface.damage, rect);
+    for (Buffer& buffer : surface.buffers) AddCappedDamage(buffer.stale, rect);
   }
   picture.damage.clear();
   if (surface.damage.empty()) {
@@ -92,6 +117,7 @@ void Present(Surface& surface, OutputPicture& picture) {
     }
     return;
   }
+  if (!surface.FrameWanted()) return;
   Buffer* free = nullptr;
   for (Buffer& buffer : surface.buffers) {
     if (!buffer.busy) {
@@ -124,6 +150,7 @@ void Present(Surface& surface, OutputPicture& picture) {
     }
   }
   surface.damage.clear();
+  AskForFrame(surface);
   wl_surface_commit(surface.surface);
   free->busy = true;
   surface.attached = true;
@@ -229,6 +256,7 @@ void PresentSprites(App& app, Surface& surface, const std::vector<SpritePlace>& 
     wl_surface_commit(sprite.surface);
   }
   if (!moved.empty() || surface.needsCommit) {
+    AskForFrame(surface);
     wl_surface_commit(surface.surface);
     surface.needsCommit = false;
     ++app.commits;
@@ -384,6 +412,7 @@ void LayOut(App& app, const std::vector<Surface*>& surfaces, const std::vector<P
   }
   app.saver->UseSprites(sprites);
   app.saver->Reshape(sizes, std::time(nullptr));
+  app.deadline = 0;
   ++app.layouts;
   app.reportDue = false;
   app.ticking = !sizes.empty();
@@ -405,6 +434,7 @@ void Surface::DropSprites() {
 }
 
 Surface::~Surface() {
+  if (frame != nullptr) wl_callback_destroy(frame);
   DropSprites();
   for (Buffer& buffer : buffers) FreeBuffer(buffer);
   if (layer != nullptr) zwlr_layer_surface_v1_destroy(layer);
@@ -495,16 +525,23 @@ void Reshape(App& app) {
 }
 
 void PresentPictures(App& app) {
-  if (app.sprites) {
-    const std::vector<std::vector<SpritePlace>> moved = app.saver->TakeSprites();
-    for (std::size_t i = 0; i < app.shown.size(); ++i) {
-      PresentSprites(app, *app.shown[i], i < moved.size() ? moved[i] : std::vector<SpritePlace>{});
+  for (std::size_t i = 0; i < app.shown.size() && !app.flushBlocked; ++i) {
+    Surface& surface = *app.shown[i];
+    if (app.sprites) {
+      if (!surface.FrameWanted()) continue;
+      PresentSprites(app, surface, app.saver->TakeSprites(i));
+    } else {
+      Present(surface, app.saver->picture(i));
     }
-  } else {
-    for (std::size_t i = 0; i < app.shown.size(); ++i) {
-      Present(*app.shown[i], app.saver->picture(i));
-    }
+    // Each surface's requests are sent before the next's are made: libwayland ends the
+    // connection when a request finds its buffer full and cannot send it.
+    if (wl_display_flush(app.display) < 0 && errno == EAGAIN) app.flushBlocked = true;
   }
+}
+
+bool AnyFrameWanted(const App& app) {
+  return std::any_of(app.shown.begin(), app.shown.end(),
+                     [](const Surface* surface) { return surface->FrameWanted(); });
 }
 
 }  // namespace tovarin::wayland

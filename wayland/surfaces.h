@@ -64,6 +64,11 @@ struct Surface {
   PictureSize bufferSize;
   std::vector<Rect> damage;  // to announce with the next buffer
   bool attached = false;
+  // The frame callback asked with the last picture committed: until the compositor answers it
+  // (it has shown that picture and wants another), no new picture is committed, and the
+  // changes wait in `damage`. None comes while the output is off or the compositor is stopped.
+  wl_callback* frame = nullptr;
+  bool FrameWanted() const { return frame == nullptr; }
   std::vector<SpriteSurface> sprites;
   void DropSprites();
   ~Surface();
@@ -76,9 +81,14 @@ std::unique_ptr<Surface> MakeSurface(App& app, Output* output);
 // Lays the pictures out again when the surfaces that show them, or their sizes, changed.
 void Reshape(App& app);
 
-// Hands each shown surface what the saver's last tick changed: the sprites it moved, or the
-// changed rectangles of its picture.
+// Hands each shown surface that wants a frame what the saver's ticks changed since it last
+// took a picture: the sprites they moved, or the changed rectangles of its picture. Stops at a
+// surface after which the connection's buffer could not be sent whole (the compositor is not
+// reading): the rest wait.
 void PresentPictures(App& app);
+
+// Whether a shown surface wants a frame: a tick drawn now reaches the screen.
+bool AnyFrameWanted(const App& app);
 
 // The frames' shared memory and the part buffers still held; before the compositor goes.
 void FreeSpriteBuffers(App& app);
