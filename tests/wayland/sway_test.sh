@@ -8,6 +8,10 @@
 # renderer's picture of the outputs side by side as monitors, cut at each output.
 set -u
 case_name=$1 saver=$2 render=$3 probe=$4
+# shellcheck source=tests/lib/kit.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/kit.sh"
+# shellcheck disable=SC2034 # the kit's
+KIT_CASE=$case_name
 
 missing=()
 for tool in sway swaymsg grim compare convert; do
@@ -17,12 +21,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "SKIP $case_name: ${missing[*]} not installed (scripts/install-deps.sh test installs them)"
   exit 77
 fi
-
-failures=0
-fail() {
-  printf 'FAIL %s: %s\n' "$case_name" "$*"
-  failures=$((failures + 1))
-}
 
 # The user and its home: copies of the programs, the runtime folder (0700), the settings.
 as_user=()
@@ -52,17 +50,6 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-
-# wait_for SECONDS COMMAND...: polls COMMAND every 50 ms until it succeeds or SECONDS pass.
-wait_for() {
-  local tries=$(($1 * 20))
-  shift
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
 
 # in_session COMMAND...: runs COMMAND as the user in the compositor's session. In the
 # background, run "${session[@]}" COMMAND after set_session instead: env and setpriv exec the
@@ -226,6 +213,17 @@ stop_saver() {
   wait "$saver_pid"
   local status=$?
   [ "$status" -eq 143 ] || fail "$1: exit status $status after SIGTERM, not killed by it"
+}
+
+# cpu_ns PID: the time the process has spent on a CPU, in nanoseconds.
+cpu_ns() { awk '{ print $1 }' "/proc/$1/schedstat"; }
+
+# changing OUTPUT WHAT: two captures of OUTPUT half a second apart differ: it is drawn.
+changing() {
+  shot "$1" "$work/before.png"
+  sleep 0.5
+  shot "$1" "$work/after.png"
+  [ "$(differing "$work/before.png" "$work/after.png")" != 0 ] || fail "$2: the picture stands still"
 }
 
 run="--seed 77 --ticks 120 --speed 0"
@@ -519,6 +517,80 @@ signals)
     fail "compositor gone: '$(cat "$work/run.err")'"
   ;;
 
+stall)
+  # A compositor stopped for 10 s (it reads nothing, draws nothing, asks for no frame) and
+  # then let go: the saver waits for it instead of filling the connection and losing it, then
+  # draws on. 600 ticks at Speed 10 take about 10 s at the output's 60 frames a second: the
+  # stall comes 1 s in, and the rest is drawn after it.
+  start_sway 640 480
+  for options in "" --no-sprites; do
+    # shellcheck disable=SC2086
+    start_saver stall --seed 21 --ticks 600 --speed 10 --count 16 $options
+    wait_for 30 eval 'in_session swaymsg -t get_tree | grep -q "\"app_id\": \"tovarin\""' ||
+      fail "$options: no surface in the tree"
+    sleep 1
+    kill -STOP "$sway_pid"
+    sleep 10
+    running "$saver_pid" || fail "${options:-sprites}: ended while the compositor was stopped: $(cat "$work/stall.err")"
+    [ -s "$work/stall.out" ] && fail "${options:-sprites}: all 600 ticks before the stall ended: $(cat "$work/stall.out")"
+    kill -CONT "$sway_pid"
+    changing HEADLESS-1 "${options:-sprites}, after the stall"
+    wait_status stall 1 && {
+      [ "$(field "$line" ticks)" = 600 ] || fail "${options:-sprites}: $line"
+      output_matches HEADLESS-1 640 480 "${options:-sprites}, 600 ticks over a stall" \
+        --seed 21 --ticks 600 --set Speed=10 --set Girls=16
+    }
+    [ -s "$work/stall.err" ] && fail "${options:-sprites}, stall: $(cat "$work/stall.err")"
+    stop_saver "${options:-sprites}, stall"
+  done
+  ;;
+
+power_off)
+  # With every output off the compositor asks for no frame: the saver draws nothing and
+  # sleeps. Once they are on again it draws again. A headless wlroots output cannot be turned
+  # off (sway: "Failed to commit output"); there the saver's workspace is hidden instead, which
+  # stops its frame callbacks the same way.
+  start_sway 640 480
+  outputs_off() {
+    swaymsg_ output '*' dpms off
+    if in_session swaymsg -t get_outputs | grep -q '"dpms": false'; then
+      off_by=dpms
+    else
+      off_by=hidden
+      swaymsg_ workspace 2
+    fi
+  }
+  outputs_on() {
+    if [ "$off_by" = dpms ]; then swaymsg_ output '*' dpms on; else swaymsg_ workspace 1; fi
+  }
+  for options in "" --no-sprites; do
+    # shellcheck disable=SC2086
+    start_saver power --speed 10 --count 16 $options
+    wait_for 30 eval 'in_session swaymsg -t get_tree | grep -q "\"app_id\": \"tovarin\""' ||
+      fail "$options: no surface in the tree"
+    sleep 1
+    on0=$(cpu_ns "$saver_pid")
+    sleep 3
+    on1=$(cpu_ns "$saver_pid")
+    outputs_off
+    sleep 1
+    off0=$(cpu_ns "$saver_pid")
+    sleep 3
+    off1=$(cpu_ns "$saver_pid")
+    on=$(((on1 - on0) / 1000000)) off=$(((off1 - off0) / 1000000))
+    echo "${options:-sprites}: CPU over 3 s at Speed 10: $on ms with the output on, $off ms off ($off_by)"
+    # Next to nothing: a few wake-ups for what the compositor still sends (1 ms is 0.03 %).
+    [ "$off" -le 15 ] && [ $((off * 20)) -le "$on" ] ||
+      fail "${options:-sprites}: $off ms of CPU over 3 s with every output off ($on ms on)"
+    running "$saver_pid" || fail "${options:-sprites}: ended with the outputs off: $(cat "$work/power.err")"
+    outputs_on
+    sleep 0.5
+    changing HEADLESS-1 "${options:-sprites}, the output on again"
+    [ -s "$work/power.err" ] && fail "${options:-sprites}, power: $(cat "$work/power.err")"
+    stop_saver "${options:-sprites}, power"
+  done
+  ;;
+
 cpu)
   # Not a test: CPU beside the X11 hack (TOVARIN_X11_HACK, a release build) in one run, each
   # full screen at 1920x1080, the X11 hack on the root of a private Xvfb. Each case runs three
@@ -573,8 +645,4 @@ CASES
   ;;
 esac
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "ok $case_name"
+kit_finish "$case_name"
