@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/saver.h"
-#include "posix/options.h"
 #include "x11/canvas.h"
 #include "x11/fps_overlay.h"
+#include "x11/options.h"
 #include "x11/x_error_trap.h"
 
 namespace tovarin {

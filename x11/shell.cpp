@@ -27,8 +27,8 @@
 
 #include "core/version.h"
 #include "posix/clock.h"
-#include "posix/options.h"
 #include "posix/stop_signals.h"
+#include "x11/options.h"
 #include "x11/saver_window.h"
 #include "x11/x_error_trap.h"
 

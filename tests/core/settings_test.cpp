@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
 #include "core/arguments.h"
 #include "core/memory_store.h"
 #include "core/numbers.h"
+#include "core/override_store.h"
 
 namespace tovarin {
 namespace {
@@ -135,6 +137,33 @@ TEST(Schema, NamesAndLookups) {
   EXPECT_EQ(FindOptionSetting("ImageSize")->field, &SaverSettings::ImageSize);
   EXPECT_EQ(FindOptionSetting("imagesize"), nullptr);
   EXPECT_EQ(FindOptionSetting("UserColor0"), nullptr) << "only the ten options";
+}
+
+// Options win over the file; the file still gets every value it lacks, with the default and
+// not with the option's value, and keeps what it holds.
+TEST(OverrideSettingsStore, OptionsWinAndTheFileIsRepaired) {
+  MemorySettingsStore file;
+  file.Set("Speed", 500);
+  file.Set("Girls", 9);
+  file.values["ImageSize"] = {1, 2, 3, 4, 5};  // unreadable: longer than 4 bytes
+  const std::map<std::string, std::uint32_t, std::less<>> overrides{
+      {"Girls", 2}, {"ImageSize", 1}, {"ColorSkirtR", 200}};
+  OverrideSettingsStore store(file, overrides);
+
+  SaverSettings settings;
+  ReadSettings(settings, store);
+  EXPECT_EQ(settings.Speed, 500u);
+  EXPECT_EQ(settings.Girls, 2u);
+  EXPECT_EQ(settings.ImageSize, 1u);
+  EXPECT_EQ(settings.ColorSkirtR, 200u);
+  EXPECT_EQ(settings.SkirtColor, MakeColorRef(200, 0, 255));
+  EXPECT_EQ(settings.ActionWind, 1u);
+
+  EXPECT_EQ(file.QueryValue("Girls"), 9u);
+  EXPECT_EQ(file.QueryValue("ImageSize"), 0u);
+  EXPECT_EQ(file.QueryValue("ColorSkirtR"), 0u);
+  EXPECT_EQ(file.QueryValue("UserColor15"), kDefaultCustomColors[15]);
+  EXPECT_EQ(file.values.size(), static_cast<std::size_t>(kStoredValueCount));
 }
 
 // The separators that the number boxes meet: what an up-down control writes (a comma under
