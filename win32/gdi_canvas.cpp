@@ -9,7 +9,7 @@
 
 namespace tovarin {
 
-bool FrameSheet::Create(const FrameSet& frames, std::int32_t width, std::int32_t height) {
+bool GdiFrameSheet::Create(const FrameSet& frames, std::int32_t width, std::int32_t height) {
   Destroy();
   if (width <= 0 || height <= 0) return false;
   const std::int32_t pitch = kStepPixels + height;
@@ -48,15 +48,15 @@ bool FrameSheet::Create(const FrameSet& frames, std::int32_t width, std::int32_t
   return true;
 }
 
-const FrameSheet::Shown* FrameSheet::ShownAt(std::int32_t x, std::int32_t y) const {
+const GdiFrameSheet::Shown* GdiFrameSheet::ShownAt(std::int32_t x, std::int32_t y) const {
   for (const Shown& shown : shown_) {
     if (shown.x == x && shown.y == y) return &shown;
   }
   return nullptr;
 }
 
-FrameSheet::Columns FrameSheet::ChangedColumns(std::int32_t frame, std::int32_t x,
-                                               std::int32_t y) const {
+GdiFrameSheet::Columns GdiFrameSheet::ChangedColumns(std::int32_t frame, std::int32_t x,
+                                                     std::int32_t y) const {
   const Shown* before = ShownAt(x, y);
   if (before == nullptr) return {0, width_};
   const Columns a = inked_[static_cast<std::size_t>(before->frame)];
@@ -64,7 +64,7 @@ FrameSheet::Columns FrameSheet::ChangedColumns(std::int32_t frame, std::int32_t 
   return {std::min(a.left, b.left), std::max(a.right, b.right)};
 }
 
-void FrameSheet::Drawn(std::int32_t frame, std::int32_t x, std::int32_t from, std::int32_t y) {
+void GdiFrameSheet::Drawn(std::int32_t frame, std::int32_t x, std::int32_t from, std::int32_t y) {
   Erased(x, from);
   Erased(x, y);
   // One record a walker; more would only be left by a layout this does not foresee, and
@@ -73,11 +73,11 @@ void FrameSheet::Drawn(std::int32_t frame, std::int32_t x, std::int32_t from, st
   shown_.push_back({x, y, frame});
 }
 
-void FrameSheet::Erased(std::int32_t x, std::int32_t y) {
+void GdiFrameSheet::Erased(std::int32_t x, std::int32_t y) {
   std::erase_if(shown_, [&](const Shown& shown) { return shown.x == x && shown.y == y; });
 }
 
-void FrameSheet::Destroy() {
+void GdiFrameSheet::Destroy() {
   if (dc_ != nullptr) {
     if (previous_ != nullptr) SelectObject(dc_, previous_);
     DeleteDC(dc_);
@@ -133,7 +133,7 @@ void GdiCanvas::DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, st
     // together.
     const bool step = pendingStrip_ && *pendingStrip_ == Rect{x, y - kStepPixels, x + width, y};
     const std::int32_t from = step ? y - kStepPixels : y;
-    const FrameSheet::Columns columns = sheet_.ChangedColumns(frame, x, from);
+    const GdiFrameSheet::Columns columns = sheet_.ChangedColumns(frame, x, from);
     if (step) {
       pendingStrip_.reset();
     } else {

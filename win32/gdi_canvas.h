@@ -2,7 +2,7 @@
 //
 // A walker tick gets the window's device context once, selects and realizes the saver's
 // palette on it, erases and draws through it, and releases it; on a window of several monitors
-// each monitor's operations are clipped to that monitor. The frames come from a FrameSheet:
+// each monitor's operations are clipped to that monitor. The frames come from a GdiFrameSheet:
 // decoded once, at the size they are drawn, into a 32-bit DIB section, each under a black strip
 // as tall as a step, so that a walker's step (the strip she leaves, then her frame below it) is
 // one BitBlt of already converted pixels. A preview tick composes the icon square in a memory
@@ -33,12 +33,12 @@ using PreviewIconHandles = std::array<HICON, kPreviewIconCount>;
 // columns in which the frame before it or the frame itself has a pixel that is not black: a
 // walker's lane is black wherever neither has one, before and after (every step erases what
 // she leaves, and lanes do not overlap). A window erased in the meantime is black there too.
-class FrameSheet {
+class GdiFrameSheet {
  public:
-  FrameSheet() = default;
-  FrameSheet(const FrameSheet&) = delete;
-  FrameSheet& operator=(const FrameSheet&) = delete;
-  ~FrameSheet() { Destroy(); }
+  GdiFrameSheet() = default;
+  GdiFrameSheet(const GdiFrameSheet&) = delete;
+  GdiFrameSheet& operator=(const GdiFrameSheet&) = delete;
+  ~GdiFrameSheet() { Destroy(); }
 
   // False when the system cannot make it, which leaves the sheet empty.
   bool Create(const FrameSet& frames, std::int32_t width, std::int32_t height);
@@ -80,7 +80,7 @@ class GdiCanvas : public Canvas {
  public:
   // `frames`, `sheet` and `icons` must outlive the canvas; `palette` may be null (nothing
   // selected). Frames of a size the sheet does not hold are drawn from the resource bits.
-  GdiCanvas(HWND hwnd, const FrameSet& frames, FrameSheet& sheet, HPALETTE palette,
+  GdiCanvas(HWND hwnd, const FrameSet& frames, GdiFrameSheet& sheet, HPALETTE palette,
             const PreviewIconHandles& icons)
       : hwnd_(hwnd), frames_(frames), sheet_(sheet), palette_(palette), icons_(icons) {}
 
@@ -99,7 +99,7 @@ class GdiCanvas : public Canvas {
 
   HWND hwnd_;
   const FrameSet& frames_;
-  FrameSheet& sheet_;
+  GdiFrameSheet& sheet_;
   HPALETTE palette_;
   const PreviewIconHandles& icons_;
   HDC dc_ = nullptr;      // the window's device context, between BeginWalkerTick and EndWalkerTick

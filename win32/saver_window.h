@@ -29,7 +29,7 @@ struct SaverWindow {
   PreviewIconHandles previewIcons{};
   // The walkers' frames at their drawn size; empty in the preview, or when the system could
   // not make it (the frames are then drawn from their resource bits).
-  FrameSheet sheet;
+  GdiFrameSheet sheet;
   bool painted = false;  // the window has had its first WM_PAINT
 };
 

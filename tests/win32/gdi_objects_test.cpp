@@ -255,7 +255,7 @@ TEST_F(SaverDrawingTest, FramesFromTheSheetOrTheResourceBitsGiveTheReferencePixe
     ReleaseDC(hwnd, dc);
     tovarin::SaverState state = SaverStateOf(hwnd);
     tovarin::SaverState reference = state;
-    tovarin::FrameSheet sheet;
+    tovarin::GdiFrameSheet sheet;
     if (withSheet) {
       ASSERT_TRUE(sheet.Create(state.frames, state.field.ScaledWidth, state.field.ScaledHeight));
     }
@@ -370,7 +370,7 @@ TEST_F(SaverDrawingTest, TheCountSeesALeakOfOneDcAndOneBitmapPerTick) {
   ASSERT_NE(hwnd, nullptr);
   tovarin::SaverState state = SaverStateOf(hwnd);
   const tovarin::PreviewIconHandles icons = tovarin::LoadPreviewIcons();
-  tovarin::FrameSheet sheet;
+  tovarin::GdiFrameSheet sheet;
   LeakingPreviewCanvas leaking(hwnd, state.frames, sheet, nullptr, icons);
   // A first tick fills the system's caches (the screen DC and the like).
   tovarin::TickPreview(state, leaking);
