@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/sprite_assets.h"
+#include "core/frame_reader.h"
+#include "core/frame_set.h"
 
 namespace tovarin {
 

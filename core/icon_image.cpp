@@ -1,6 +1,8 @@
+#include "core/icon_image.h"
+
 #include <cstddef>
 
-#include "core/sprite_assets.h"
+#include "core/frame_set.h"  // kBitmapInfoHeaderSize: an icon image is a DIB too
 
 namespace tovarin {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/motion_tables.h"
 
+#include "core/animation_tables.h"
 #include "core/builtin_resources.h"
-#include "core/sprite_assets.h"
 
 namespace tovarin {
 

@@ -7,8 +7,8 @@
  *
  * Motion rows are (frame, ticks, move); preview rows are (icon, ticks). A first field of 255
  * ends a table. move 4 means the walker steps 4 pixels down when the row ends. */
-#ifndef TOVARIN_RESOURCES_MOTION_TABLES_H
-#define TOVARIN_RESOURCES_MOTION_TABLES_H
+#ifndef TOVARIN_CORE_MOTION_TABLES_H
+#define TOVARIN_CORE_MOTION_TABLES_H
 
 #define TOVARIN_ID_WALK_TABLE 121
 #define TOVARIN_ID_SMILE_TABLE 122

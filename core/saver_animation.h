@@ -12,9 +12,12 @@
 #include <span>
 #include <vector>
 
+#include "core/animation_tables.h"
+#include "core/frame_set.h"
+#include "core/icon_image.h"
+#include "core/palette.h"
 #include "core/rect.h"
 #include "core/settings_store.h"
-#include "core/sprite_assets.h"
 
 namespace tovarin {
 

@@ -4,7 +4,8 @@
  * Plain C preprocessor, as core/motion_tables.h is, so that the resource scripts, the program
  * and its tests (and, by grep, the end-to-end scripts) all read the same numbers. The ids of
  * the core's built-in resources (the program icon, the preview icons, the frames) are the
- * core's too (core/sprite_assets.h); the Win32 tests hold the two to each other. */
+ * core's too (core/frame_set.h, core/icon_image.h); the Win32 tests hold the two to each
+ * other. */
 #ifndef TOVARIN_WIN32_RESOURCE_IDS_H
 #define TOVARIN_WIN32_RESOURCE_IDS_H
 

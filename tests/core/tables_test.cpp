@@ -3,8 +3,8 @@
 #include <numeric>
 #include <vector>
 
+#include "core/animation_tables.h"
 #include "core/builtin_resources.h"
-#include "core/sprite_assets.h"
 
 namespace tovarin {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "core/sprite_assets.h"
+#include "core/icon_image.h"
 #include "win32/scrnsave/command_line.h"
 #include "win32/scrnsave/host.h"
 
