@@ -4,7 +4,7 @@
 #   win32/     the core and itself; win32/scrnsave/, the host contract at its bottom, only the
 #              core and itself;
 #   x11/, wayland/    the core, posix/ and themselves;
-#   web/       the core, posix/ (the options table, the override store) and itself;
+#   web/       the core and itself;
 #   tools/     the core, posix/ and itself; tools/png/, the PNG encoder that the artwork
 #              program compiles too, only itself;
 #   art/       itself and tools/png/.
@@ -17,7 +17,7 @@ set(allowed_win32 "core|win32")
 set(allowed_win32/scrnsave "core|win32/scrnsave")
 set(allowed_x11 "core|posix|x11")
 set(allowed_wayland "core|posix|wayland")
-set(allowed_web "core|posix|web")
+set(allowed_web "core|web")
 set(allowed_tools "core|posix|tools")
 set(allowed_tools/png "tools/png")
 set(allowed_art "art|tools/png")

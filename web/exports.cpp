@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "posix/options.h"
+#include "core/numbers.h"
+#include "core/override_store.h"
 #include "web/page_settings.h"
 #include "web/saver.h"
 
