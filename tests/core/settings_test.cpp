@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/arguments.h"
 #include "core/memory_store.h"
 #include "core/numbers.h"
 #include "core/override_store.h"
+
+#ifndef TOVARIN_SOURCE_DIR
+#error TOVARIN_SOURCE_DIR must name the source tree
+#endif
 
 namespace tovarin {
 namespace {
@@ -265,6 +273,126 @@ TEST(ShowArgument, EscapesWhatWouldBreakOrReorderTheLine) {
   }
   EXPECT_EQ(ShowArgument("\xE2\x80\xAE\xE2\x80\xAE", 7), "\\u202E...[cut]")
       << "an escape is never cut";
+}
+
+// A manual page as a reader sees it: font changes gone, escaped dashes as dashes, lines joined.
+std::string ManualText(const std::string& text) {
+  std::string flat = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
+  flat = std::regex_replace(flat, std::regex(R"(\\-)"), "-");
+  return std::regex_replace(flat, std::regex("\n"), " ");
+}
+
+// Option name -> its paragraph: each option is a ".TP" paragraph whose tag line starts
+// ".B \-name" or ".BR \-\-name", its text running to the next paragraph or section.
+std::map<std::string, std::string> ManualOptions(const std::string& page) {
+  std::map<std::string, std::string> entries;
+  std::istringstream lines(page);
+  std::string line, current;
+  bool tag = false;
+  const std::regex option(R"(^\.BR? \\-(?:\\-)?([a-z]+(?:\\-[a-z]+)*)(.*)$)");
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (line.starts_with(".TP")) {
+      tag = true;
+      current.clear();
+    } else if (tag && std::regex_match(line, match, option)) {
+      tag = false;
+      current = std::regex_replace(match[1].str(), std::regex(R"(\\-)"), "-");
+      entries[current] = match[2].str() + "\n";
+    } else if (line.starts_with(".SH") || line.starts_with(".PP")) {
+      tag = false;
+      current.clear();
+    } else {
+      tag = false;
+      if (!current.empty()) entries[current] += line + "\n";
+    }
+  }
+  for (auto& [name, text] : entries) text = ManualText(text);
+  return entries;
+}
+
+// Every manual page states what the schema holds: the X11 hack's and the Wayland client's
+// describe each setting option with the table's range and default (and, for a slider, the
+// settings panel's range), and a page that lists the stored names lists the table's, in its
+// order.
+TEST(Schema, ManualPagesAgreeWithTheTable) {
+  struct Page {
+    const char* path;
+    bool describesOptions;
+    int nameLists;  // lists of the stored names the page holds
+  };
+  const Page pages[] = {
+      {"x11/tovarin.6x", true, 1},
+      {"wayland/tovarin-wayland.1", true, 0},
+      {"tools/tovarin-render.1", false, 1},
+      {"tools/tovarin-trace.1", false, 1},
+  };
+  std::vector<std::string> storedNames;
+  for (const OptionSetting& setting : kOptionSettings) storedNames.push_back(setting.name);
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.path);
+    std::ifstream file(std::string(TOVARIN_SOURCE_DIR) + "/" + page.path);
+    ASSERT_TRUE(file);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::string text = buffer.str();
+
+    if (page.describesOptions) {
+      const std::map<std::string, std::string> entries = ManualOptions(text);
+      for (const SettingOption& option : kSettingOptions) {
+        SCOPED_TRACE(option.name);
+        ASSERT_TRUE(entries.contains(option.name));
+        const std::string& entry = entries.at(option.name);
+        // The default closes its parenthesis or goes on after a semicolon.
+        EXPECT_TRUE(std::regex_search(
+            entry, std::regex(R"(\(default )" + SettingOptionDefaultText(option) + "[);]")))
+            << entry;
+        if (option.kind == OptionKind::kNumber) {
+          EXPECT_TRUE(
+              std::regex_search(entry, std::regex("[^0-9]" + std::to_string(option.low) + " to " +
+                                                  std::to_string(option.high) + "[^0-9]")))
+              << entry;
+          const std::size_t panel = entry.find("settings panel offers ");
+          if (panel != std::string::npos) {
+            EXPECT_EQ(entry.find(std::to_string(option.sliderLow) + " to " +
+                                     std::to_string(option.sliderHigh) + " ",
+                                 panel),
+                      panel + 22)
+                << entry;
+          }
+        }
+        if (option.kind == OptionKind::kFlag) {
+          EXPECT_NE(entry.find("-no-" + std::string(option.name)), std::string::npos) << entry;
+        }
+      }
+    }
+
+    const std::string flat = ManualText(text);
+    int lists = 0;
+    const std::regex list(R"(\((Speed,[^)]*)\))");
+    for (auto it = std::sregex_iterator(flat.begin(), flat.end(), list);
+         it != std::sregex_iterator(); ++it, ++lists) {
+      const std::string names = (*it)[1];
+      std::vector<std::string> listed;
+      const std::regex word("[A-Z][A-Za-z]+[0-9]*");
+      for (auto w = std::sregex_iterator(names.begin(), names.end(), word);
+           w != std::sregex_iterator(); ++w) {
+        listed.push_back((*w)[0]);
+      }
+      ASSERT_GE(listed.size(), storedNames.size()) << names;
+      EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + kOptionCount),
+                storedNames)
+          << names;
+      // Any more are the custom colours, first to last.
+      if (listed.size() > storedNames.size()) {
+        EXPECT_EQ(
+            std::vector<std::string>(listed.begin() + kOptionCount, listed.end()),
+            (std::vector<std::string>{CustomColorName(0), CustomColorName(kCustomColorCount - 1)}))
+            << names;
+      }
+    }
+    EXPECT_EQ(lists, page.nameLists);
+  }
 }
 
 }  // namespace

@@ -200,8 +200,8 @@ TEST(HackOptions, SettingsFileOnlyOutsideXScreenSaver) {
 }
 
 // tovarin.xml is what XScreenSaver's settings dialog turns into a command line; every
-// control must be an option of the table with the same range and default, and every
-// option of the table must have its control.
+// control must be an option of the core's schema with its label, slider range and default,
+// within the range the table gives the stored value, and every option must have its control.
 std::string ReadText(const char* path) {
   std::ifstream file(path);
   EXPECT_TRUE(file) << path;
@@ -249,7 +249,9 @@ TEST(XScreenSaverSettingsFile, AgreesWithTheOptionTable) {
         EXPECT_EQ(tags[option.name], "number");
         EXPECT_EQ(attributes["type"], "slider");
         EXPECT_EQ(attributes["arg"], dash + " %");
-        // The slider's ends lie within what the command line takes.
+        // The slider's ends lie within what the command line and the stores' readers take.
+        EXPECT_EQ(option.low, FindOptionSetting(option.setting)->low);
+        EXPECT_EQ(option.high, FindOptionSetting(option.setting)->high);
         EXPECT_LE(option.low, option.sliderLow);
         EXPECT_LT(option.sliderLow, option.sliderHigh);
         EXPECT_LE(option.sliderHigh, option.high);
