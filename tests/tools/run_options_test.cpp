@@ -102,6 +102,35 @@ INSTANTIATE_TEST_SUITE_P(
                 "--monitor 100,0,100,100 --monitor 199,99,5,5",
                 "--monitor 199,99,5,5 overlaps --monitor 100,0,100,100"}));
 
+// The tools word a bad number their own way, byte for byte, showing the argument as every
+// message does.
+TEST(ParseNumber, WordsTheToolsMessages) {
+  struct Case {
+    std::string_view what, text;
+    std::uint64_t low, high;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--width", "-5", 0, 100000, "--width is not a number: '-5'"},
+      {"--width", "100001", 0, 100000, "--width is out of range (0 to 100000): 100001"},
+      {"Girls", "", 0, 4294967295u, "Girls is not a number: ''"},
+      {"--seed", "4294967296", 0, 4294967295u,
+       "--seed is out of range (0 to 4294967295): 4294967296"},
+      {"--ticks", "1\n", 0, 9, "--ticks is not a number: '1\\n'"},
+      {"--ticks", "3", 4, 9, "--ticks is out of range (4 to 9): 3"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseNumber(c.what, c.text, c.low, c.high);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.message, c.message);
+    }
+  }
+  EXPECT_EQ(ParseNumber("--ticks", "09", 0, 9), 9u);
+  EXPECT_EQ(ParseNumber("--seed", "4294967295", 0, 4294967295u), 4294967295u);
+}
+
 TEST(RunOptions, MonitorsKeepTheirOrderAndMayTouch) {
   const RunOptions options = ParseRunOptions(
       Split("--width 2304 --height 1024 --seed 7 --ticks 3 --monitor 1280,0,1024,768 "
