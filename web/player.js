@@ -8,7 +8,10 @@ import { addressValue } from './storage.js';
 // saver window, which reads the settings again.
 export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
   const { exports, schema, parseNumber } = module;
-  const context = canvas.getContext('2d', { alpha: false });
+  // Desynchronized: the canvas's changes go to the display without a commit of the page's
+  // frame, which takes a fifth less of the renderer's CPU a tick (BENCHMARKS.md); all of a
+  // tick's rectangles are put in one task.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 
   let saver = 0;         // the module's saver window, 0 before the first layout
   let imageData = null;  // over the module's picture; made again when it moves
