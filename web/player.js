@@ -18,7 +18,6 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
   let words = null;      // the module's memory as 32-bit integers; made again when it grows
   let period = 0;
   let timer = 0;         // the sleep until the deadline
-  let frameRequest = 0;  // the animation frame after it
 
   const seed = () => {
     const text = addressValue('seed');
@@ -110,9 +109,11 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
     }
   }
 
-  // The page sleeps until the deadline and draws in the first animation frame after it: it
-  // wakes twice a tick (the timer, then the frame), never between ticks and never while it
-  // is hidden.
+  // The page sleeps until the deadline and draws when it wakes: once a tick, never between
+  // ticks and never while it is hidden. It draws in the timer's callback rather than in an
+  // animation frame requested from there: the picture reaches the screen with the next frame
+  // all the same, and a requested frame keeps the browser making empty frames after it, which
+  // cost more than the drawing (BENCHMARKS.md).
   function sleepUntilDeadline() {
     // Whole milliseconds, rounded up, so that the timer does not fire before the deadline.
     timer = setTimeout(wake, Math.max(0, Math.ceil(status.deadline - performance.now())));
@@ -120,12 +121,6 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
 
   function wake() {
     timer = 0;
-    status.wakes += 1;
-    frameRequest = requestAnimationFrame(frame);
-  }
-
-  function frame() {
-    frameRequest = 0;
     status.wakes += 1;
     // The native rule: the schedule keeps its phase, and deadlines missed while the page
     // was busy or hidden are skipped, not made up.
@@ -136,8 +131,6 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
   function stopWaking() {
     clearTimeout(timer);
     timer = 0;
-    if (frameRequest !== 0) cancelAnimationFrame(frameRequest);
-    frameRequest = 0;
   }
 
   // From a new layout, or back from hidden: the next tick by the schedule.

@@ -329,10 +329,9 @@ describe('the clock and the controls', { concurrency: 4 }, () => {
     const periods = periodsBetween(from, to, period);
     assert.ok(periods >= 13 && periods <= 16, `${periods} periods in 3 s at ${period} ms`);
     assert.equal(to.ticks - from.ticks, periods, 'one tick a period, none skipped');
-    // A timer, then an animation frame, for each tick; a timer may be waiting on its frame
-    // at either end.
+    // One timer for each tick, and none between them.
     const wakes = to.wakes - from.wakes;
-    assert.ok(Math.abs(wakes - 2 * periods) <= 1, `${wakes} wake-ups for ${periods} ticks`);
+    assert.equal(wakes, periods, `${wakes} wake-ups for ${periods} ticks`);
     assert.ok(to.deadline > to.now - period && to.deadline <= to.now + period, 'the next deadline is the coming one');
     await finish();
   });
