@@ -3,46 +3,6 @@
 namespace tovarin {
 namespace {
 
-// The shell's canvas, with every operation also measured by the change tracker: the shell's
-// canvas gets the same operations, and the changing part of each erase and draw.
-class TrackingCanvas : public Canvas {
- public:
-  TrackingCanvas(Canvas& canvas, ChangeTracker& tracker) : canvas_(canvas), tracker_(tracker) {}
-
-  void BeginWalkerTick() override {
-    tracker_.BeginWalkerTick();
-    canvas_.BeginWalkerTick();
-  }
-  void BeginMonitor(std::uint32_t index, const Rect& monitor) override {
-    tracker_.BeginMonitor(monitor);
-    canvas_.BeginMonitor(index, monitor);
-  }
-  void EndWalkerTick() override {
-    tracker_.EndWalkerTick();
-    canvas_.EndWalkerTick();
-  }
-  void EraseStrip(const Rect& strip) override {
-    canvas_.EraseStripChanging(strip, tracker_.EraseStrip(strip));
-  }
-  void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
-                 std::int32_t height) override {
-    canvas_.DrawFrameChanging(frame, x, y, width, height,
-                              tracker_.DrawFrame(frame, x, y, width, height));
-  }
-  void DrawPreviewIcon(std::int32_t icon, std::int32_t x, std::int32_t y,
-                       std::int32_t size) override {
-    tracker_.DrawPreviewIcon(x, y, size);
-    canvas_.DrawPreviewIcon(icon, x, y, size);
-  }
-  void WalkerPlaced(std::uint32_t slot, const Walker& walker) override {
-    canvas_.WalkerPlaced(slot, walker);
-  }
-
- private:
-  Canvas& canvas_;
-  ChangeTracker& tracker_;
-};
-
 const std::vector<Rect> kNoChanges;
 
 }  // namespace
@@ -79,9 +39,7 @@ void TickSaver(SaverState& state, bool preview, Canvas& canvas) {
 Saver::Saver(SettingsStore& store, const SaverOptions& options)
     : options_(options),
       palette_(LoadSaverAssets(state_, store)),
-      period_(TickPeriodNs(state_.settings.Speed)) {
-  if (options_.trackChanges) tracker_ = std::make_unique<ChangeTracker>(state_.frames);
-}
+      period_(TickPeriodNs(state_.settings.Speed)) {}
 
 void Saver::Reshape(const Rect& client, std::span<const Rect> monitors,
                     std::int64_t secondsSinceEpoch) {
@@ -97,17 +55,15 @@ void Saver::Reshape(const Rect& client, std::span<const Rect> monitors,
   }
   LayOutSaver(state_, options_.preview, client, monitors);
   client_ = client;
-  if (tracker_) tracker_->Reset(client);
+  if (recording_) recording_->Reset(client);
   laidOut_ = true;
   firstDue_ = true;
   ticks_ = 0;
 }
 
 void Saver::Tick(Canvas& canvas) {
-  if (tracker_) {
-    tracker_->ForgetChanges();
-    TrackingCanvas tracking(canvas, *tracker_);
-    TickSaver(state_, options_.preview, tracking);
+  if (recording_) {
+    recording_->Tick(state_, options_.preview, canvas);
   } else {
     TickSaver(state_, options_.preview, canvas);
   }
@@ -120,7 +76,7 @@ std::int64_t Saver::Draw(Canvas& canvas, std::int64_t nowNs) {
     firstDue_ = false;
     deadline_ = nowNs;
   } else if (nowNs < deadline_) {
-    if (tracker_) tracker_->ForgetChanges();
+    if (recording_) recording_->Forget();
     return deadline_;
   }
   Tick(canvas);
@@ -133,7 +89,7 @@ void Saver::Step(Canvas& canvas) {
 }
 
 const std::vector<Rect>& Saver::Changed() const {
-  return tracker_ ? tracker_->changes() : kNoChanges;
+  return recording_ ? recording_->changes() : kNoChanges;
 }
 
 }  // namespace tovarin

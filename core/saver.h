@@ -14,7 +14,6 @@
 #include <span>
 #include <vector>
 
-#include "core/change_tracker.h"
 #include "core/saver_animation.h"
 #include "core/schedule.h"
 
@@ -25,9 +24,18 @@ struct SaverOptions {
   // The generator state right after seeding, for every layout; none: seeded from the
   // calendar time given to each Reshape, as the saver is.
   std::optional<std::uint32_t> seed;
-  // Keep what each draw changes (Changed) and tell the canvas (Canvas::DrawFrameChanging);
-  // for front ends that present damage.
-  bool trackChanges = false;
+};
+
+// What a saver that tracks its changes does at each tick (Saver::TrackChanges).
+class ChangeRecording {
+ public:
+  virtual ~ChangeRecording() = default;
+  // A black picture of `picture`, nothing noted.
+  virtual void Reset(const Rect& picture) = 0;
+  // One tick of `state` into `canvas`, noting only what it changes.
+  virtual void Tick(SaverState& state, bool preview, Canvas& canvas) = 0;
+  virtual void Forget() = 0;
+  virtual const std::vector<Rect>& changes() const = 0;
 };
 
 class Saver {
@@ -55,7 +63,14 @@ class Saver {
   // counts ticks rather than time; the schedule is left as it was.
   void Step(Canvas& canvas);
 
-  // With SaverOptions::trackChanges, the rectangles the last Draw or Step changed (client
+  // From now on, keep what each draw changes (Changed) and tell the canvas which part of each
+  // erase and draw changes the picture (Canvas::EraseStripChanging, DrawFrameChanging): for
+  // front ends that present damage. It lives with the change tracking (saver_tracking.cpp),
+  // so that a front end that never calls it does not carry the tracking. Call it before the
+  // first Reshape.
+  void TrackChanges();
+
+  // After TrackChanges, the rectangles the last Draw or Step changed (client
   // pixels, none empty): outside them no pixel differs from before it. Empty when it drew
   // nothing, and always without tracking.
   const std::vector<Rect>& Changed() const;
@@ -78,7 +93,7 @@ class Saver {
   SaverOptions options_;
   SaverState state_;
   SaverPaletteEntries palette_;
-  std::unique_ptr<ChangeTracker> tracker_;  // with trackChanges
+  std::unique_ptr<ChangeRecording> recording_;  // after TrackChanges
   Rect client_;
   std::int64_t period_;
   std::int64_t deadline_ = 0;

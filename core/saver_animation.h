@@ -120,9 +120,9 @@ class Canvas {
   virtual void DrawFrame(std::int32_t frame, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height) = 0;
   virtual void EndWalkerTick() {}
-  // EraseStrip and DrawFrame as a saver that tracks its changes makes them (SaverOptions::
-  // trackChanges): outside `changed` (possibly empty) the operation leaves every pixel as it
-  // was, black before and after, so a canvas may limit its work to it. By default the whole
+  // EraseStrip and DrawFrame as a saver that tracks its changes makes them
+  // (Saver::TrackChanges): outside `changed` (possibly empty) the operation leaves every pixel as
+  // it was, black before and after, so a canvas may limit its work to it. By default the whole
   // operation is carried out.
   virtual void EraseStripChanging(const Rect& strip, const Rect& /*changed*/) { EraseStrip(strip); }
   virtual void DrawFrameChanging(std::int32_t frame, std::int32_t x, std::int32_t y,

@@ -104,8 +104,7 @@ EMSCRIPTEN_KEEPALIVE SaverWindow* tovarin_create(int preview, double seed) {
                           });
   const auto overrides = LinkOverrides(PageSource(kAddress));
   OverrideSettingsStore store(local, overrides);
-  return new SaverWindow(store,
-                         {.preview = preview != 0, .seed = SeedFrom(seed), .trackChanges = true});
+  return new SaverWindow(store, {.preview = preview != 0, .seed = SeedFrom(seed)});
 }
 
 EMSCRIPTEN_KEEPALIVE void tovarin_free(SaverWindow* window) { delete window; }

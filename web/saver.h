@@ -15,13 +15,15 @@
 
 namespace tovarin {
 
-// One Saver and its canvas. The Saver tracks its changes (SaverOptions::trackChanges), so the
+// One Saver and its canvas. The Saver tracks its changes (Saver::TrackChanges), so the
 // canvas draws only the rows and columns a tick changes and Changed() names the rectangles
 // the page copies on.
 struct SaverWindow {
   // Reads the settings from `store` as a new saver window does; nothing is drawn until
   // Reshape.
-  SaverWindow(SettingsStore& store, const SaverOptions& options) : saver(store, options) {}
+  SaverWindow(SettingsStore& store, const SaverOptions& options) : saver(store, options) {
+    saver.TrackChanges();
+  }
 
   // A new layout for a width by height picture (each at least 1), seeded as Saver::Reshape
   // seeds: the page is one window on one screen, so one field covers all of it. The picture

@@ -57,7 +57,8 @@ BENCHMARK(BM_TickWalkers)->Arg(0)->Arg(1)->ArgName("doubled");
 void BM_SaverStep(benchmark::State& bench) {
   MemorySettingsStore store;
   store.Set("Girls", 16);
-  Saver saver(store, {.seed = 12345, .trackChanges = bench.range(0) == 1});
+  Saver saver(store, {.seed = 12345});
+  if (bench.range(0) == 1) saver.TrackChanges();
   saver.Reshape({0, 0, 1280, 1440}, {}, 0);
   CountingCanvas canvas;
   std::size_t changed = 0;

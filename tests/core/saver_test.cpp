@@ -143,7 +143,8 @@ class BoxCountingCanvas : public SoftwareCanvas {
 TEST_P(SaverChanges, CoverEveryChangedPixelAndLittleMore) {
   const ChangeCase& c = GetParam();
   MemorySettingsStore store = StoreWith(c.settings);
-  Saver tracked(store, {.preview = c.preview, .seed = 2024, .trackChanges = true});
+  Saver tracked(store, {.preview = c.preview, .seed = 2024});
+  tracked.TrackChanges();
   Saver whole(store, {.preview = c.preview, .seed = 2024});
   tracked.Reshape(c.client, c.monitors, 0);
   whole.Reshape(c.client, c.monitors, 0);
@@ -216,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SaverChanges, NoneWithoutTrackingOrWhenNothingIsDue) {
   MemorySettingsStore store;
   Saver untracked(store, {.seed = 1});
-  Saver tracked(store, {.seed = 1, .trackChanges = true});
+  Saver tracked(store, {.seed = 1});
+  tracked.TrackChanges();
   untracked.Reshape({0, 0, 320, 240}, {}, 0);
   tracked.Reshape({0, 0, 320, 240}, {}, 0);
   RecordingCanvas canvas;
