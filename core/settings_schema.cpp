@@ -1,7 +1,5 @@
 #include "core/settings_schema.h"
 
-#include <cstdio>
-
 namespace tovarin {
 
 std::string CustomColorName(int index) { return "UserColor" + std::to_string(index); }
@@ -54,8 +52,11 @@ std::string SettingOptionDefaultText(const SettingOption& option) {
     case OptionKind::kNumber:
       return std::to_string(value);
     case OptionKind::kColor: {
-      char text[8];
-      std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(value & 0xFFFFFF));
+      // #RRGGBB in capitals, by hand: a printf would bring the C library's whole formatter
+      // into the Windows program for these seven characters.
+      std::string text = "#";
+      for (int shift = 20; shift >= 0; shift -= 4)
+        text += "0123456789ABCDEF"[(value >> shift) & 0xF];
       return text;
     }
     case OptionKind::kFlag:
