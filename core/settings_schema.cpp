@@ -6,14 +6,14 @@ std::string CustomColorName(int index) { return "UserColor" + std::to_string(ind
 
 StoredValue StoredValueAt(int index) {
   if (index < kOptionCount) {
-    return {kOptionSettings[index].name, kOptionSettings[index].defaultValue};
+    return {kStoredOptions[index].name, kStoredOptions[index].defaultValue};
   }
   return {CustomColorName(index - kOptionCount), kDefaultCustomColors[index - kOptionCount]};
 }
 
 SaverSettings DefaultSettings() {
   SaverSettings settings;
-  for (const OptionSetting& option : kOptionSettings) settings.*option.field = option.defaultValue;
+  for (const StoredOption& option : kStoredOptions) settings.*option.field = option.defaultValue;
   settings.CustomColors = kDefaultCustomColors;
   ComposeSkirtColor(settings);
   return settings;

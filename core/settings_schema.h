@@ -136,6 +136,24 @@ inline constexpr std::array<OptionSetting, kOptionCount> kOptionSettings{{
     {"ColorSkirtB", 255, &SaverSettings::ColorSkirtB, 0, 255, {}},
 }};
 
+// The stored values' names, defaults and fields alone, in stored order: what the stores' loops
+// read, so that a program with no command line or panel (the Windows saver) carries none of
+// the options' texts.
+struct StoredOption {
+  const char* name;
+  std::uint32_t defaultValue;
+  std::uint32_t SaverSettings::*field;
+};
+
+inline constexpr std::array<StoredOption, kOptionCount> kStoredOptions = [] {
+  std::array<StoredOption, kOptionCount> stored{};
+  for (int i = 0; i < kOptionCount; ++i) {
+    stored[i] = {kOptionSettings[i].name, kOptionSettings[i].defaultValue,
+                 kOptionSettings[i].field};
+  }
+  return stored;
+}();
+
 inline constexpr std::uint32_t MakeColorRef(std::uint32_t red, std::uint32_t green,
                                             std::uint32_t blue) {
   return (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);

@@ -9,7 +9,7 @@ std::uint32_t SettingsStore::ReadOrWriteDefault(std::string_view name, std::uint
 }
 
 void ReadSettings(SaverSettings& settings, SettingsStore& store) {
-  for (const OptionSetting& option : kOptionSettings) {
+  for (const StoredOption& option : kStoredOptions) {
     settings.*option.field = store.ReadOrWriteDefault(option.name, option.defaultValue);
   }
   ComposeSkirtColor(settings);
@@ -20,7 +20,7 @@ void ReadSettings(SaverSettings& settings, SettingsStore& store) {
 }
 
 void WriteSettings(const SaverSettings& settings, SettingsStore& store) {
-  for (const OptionSetting& option : kOptionSettings) {
+  for (const StoredOption& option : kStoredOptions) {
     store.WriteValue(option.name, settings.*option.field);
   }
   for (int i = 0; i < kCustomColorCount; ++i) {

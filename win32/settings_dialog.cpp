@@ -25,8 +25,11 @@ namespace {
 constexpr DWORD kUpDownStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_SETBUDDYINT;
 
 // The two number boxes take the schema's ranges; an up-down control's are 16-bit.
-constexpr const OptionSetting& kSpeed = *FindOptionSetting("Speed");
-constexpr const OptionSetting& kGirls = *FindOptionSetting("Girls");
+struct Range {
+  std::uint32_t low, high;
+};
+constexpr Range kSpeed{FindOptionSetting("Speed")->low, FindOptionSetting("Speed")->high};
+constexpr Range kGirls{FindOptionSetting("Girls")->low, FindOptionSetting("Girls")->high};
 static_assert(kSpeed.high <= 32767 && kGirls.high <= 32767);
 
 // The check boxes and the settings they show, in the order they are set and read.
