@@ -20,8 +20,9 @@ step() { printf '\n==== %s\n' "$*"; }
 step "native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
-# The web page's test waits for its site, built in the web step.
-ctest --preset native -j "$jobs" -LE web
+# The web page's test waits for its site, built in the web step, and the package tests for
+# the package and the release, made below.
+ctest --preset native -j "$jobs" -LE 'web|package'
 
 step "fuzzing the walker field (${TOVARIN_FUZZ_SECONDS:-60} s)"
 cmake --preset fuzz -DTOVARIN_FUZZ_SECONDS="${TOVARIN_FUZZ_SECONDS:-60}" >/dev/null
@@ -48,7 +49,7 @@ cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 # The web label of the native build: the page against its own tovarin-render.
-ctest --preset native -L web
+TOVARIN_REQUIRE_INPUTS=1 ctest --preset native -L web
 
 step "release: the artifacts, the installers under Wine, a second build"
 bash scripts/release.sh

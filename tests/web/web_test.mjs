@@ -2,7 +2,7 @@
 // screen, the clock and what it does when hidden or offline.
 //   node tests/web/web_test.mjs SITE TOVARIN_RENDER
 // SITE is the built site (build/web/web/site), and without it the test is skipped (status
-// 77); Chromium is found on PATH or in $TOVARIN_CHROMIUM. ctest runs it as web_page (label
+// 77, or fails with TOVARIN_REQUIRE_INPUTS set); Chromium is found on PATH or in $TOVARIN_CHROMIUM. ctest runs it as web_page (label
 // web: ctest --preset native -L web).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -24,10 +24,11 @@ if (!site || !render) {
   console.error('usage: node web_test.mjs SITE TOVARIN_RENDER');
   process.exit(2);
 }
-// ctest's skip: the native build runs this test but cannot build the site.
+// ctest's skip: the native build runs this test but cannot build the site. Where the site
+// must be there (TOVARIN_REQUIRE_INPUTS, as scripts/test-all.sh sets it), its absence fails.
 if (!existsSync(join(site, 'index.html'))) {
-  console.log(`skipped: no site built in ${site} (cmake --preset web && cmake --build --preset web)`);
-  process.exit(77);
+  console.log(`no site built in ${site} (cmake --preset web && cmake --build --preset web)`);
+  process.exit(process.env.TOVARIN_REQUIRE_INPUTS ? 1 : 77);
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
