@@ -1,9 +1,9 @@
 // The Wayland front end's saver window, in the shape of an XScreenSaver hack and free of Wayland
-// headers so that it is tested without a compositor: the core's Saver, with one picture per
-// output drawn in device pixels and the rectangles each tick changed (the Saver's Changed),
-// which the shell copies into its wl_shm buffers and damages; or, where the compositor composes
-// subsurfaces at device pixels, only the places and frames of the walkers a tick moved
-// (SpritePlace), drawing nothing.
+// headers so that it is tested without a compositor: the core's Saver, drawing one picture per
+// output in device pixels straight into the memory the shell gives it (a wl_shm buffer), with
+// the rectangles each tick changed (the Saver's Changed), which the shell damages; or, where
+// the compositor composes subsurfaces at device pixels, only the places and frames of the
+// walkers a tick moved (SpritePlace), drawing nothing.
 //
 // Laid out, the outputs stand side by side in output order (the first output, the primary, at
 // the left) at the top of one plane, each a monitor of its own with its own field
@@ -15,6 +15,7 @@
 // tovarin-render --width W --height H ...); where the outputs really lie plays no part.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,12 +36,12 @@ struct PictureSize {
   friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 
-// One output's picture: 0x00RRGGBB per pixel, top row first (what wl_shm's XRGB8888 holds in
-// a little-endian word), and what changed since the shell last took the damage.
-struct OutputPicture {
-  PictureSize size;
-  std::vector<std::uint32_t> pixels;
-  std::vector<Rect> damage;  // device pixels, inside the picture, none empty
+// Where a tick draws one output's picture: the caller's memory, 0x00RRGGBB per pixel, top row
+// first (what wl_shm's XRGB8888 holds in a little-endian word), `stride` pixels a row, holding
+// the picture as it stood before the tick, at least where the tick changes it.
+struct PictureTarget {
+  std::uint32_t* pixels = nullptr;
+  std::size_t stride = 0;
 };
 
 // The 29 frames at the walkers' drawn size, through the recoloured shared colour table, as
@@ -70,6 +71,48 @@ class SpriteSheet {
 // walker's erased strip and her new frame make one rectangle, and two walkers side by side
 // at different heights stay two, so the damage is never more than what was drawn.
 void AddDamage(std::vector<Rect>& damage, const Rect& rect);
+// AddDamage, and a list grown past kMostDamageRects (changes piling up while the compositor
+// wants no frame) becomes its bounding box, so that merging stays cheap and the requests of
+// one commit few.
+inline constexpr std::size_t kMostDamageRects = 32;
+void AddCappedDamage(std::vector<Rect>& damage, const Rect& rect);
+
+// The pixels of `from` outside every rectangle of `cut`: each rectangle of `from` cut into the
+// pieces that lie outside them (pieces of different rectangles overlap where those do).
+std::vector<Rect> Subtract(std::span<const Rect> from, std::span<const Rect> cut);
+
+// The two buffers of a surface's drawn picture, as the ticks take turns in them. A tick draws
+// into the buffer that holds the latest picture while it has not been shown, else into the
+// other, which is then brought up to date from the latest around what the tick drew (only
+// what changed since it last was the latest: consecutive ticks change nearly the same
+// pixels, so little is copied). Whether the compositor holds a buffer is the caller's to say.
+class BufferPair {
+ public:
+  // Two buffers of `size` in the caller's memory; the picture is black, and `black` says
+  // whether both already are (new memory).
+  void Reset(PictureSize size, std::array<std::uint32_t*, 2> pixels, bool black);
+  // The buffer the next tick draws into, given which ones the compositor holds; -1: none.
+  int Target(std::array<bool, 2> held) const;
+  PictureTarget Pixels(int buffer) const {
+    return {pixels_[buffer], static_cast<std::size_t>(size_.width)};
+  }
+  // A tick drew `changed` into buffer `target` (Target's): its other pixels are brought up to
+  // date, and it holds the latest picture, not shown yet.
+  void Drawn(int target, std::span<const Rect> changed);
+  // The latest picture went to the compositor: the next tick draws into the other buffer.
+  void Shown() { shown_ = true; }
+  int latest() const { return latest_; }  // -1: none drawn since Reset
+  bool shown() const { return shown_; }
+  // What buffer `buffer` lacks of the latest picture.
+  const std::vector<Rect>& stale(int buffer) const { return stale_[buffer]; }
+
+ private:
+  PictureSize size_;
+  std::array<std::uint32_t*, 2> pixels_{};
+  std::array<std::vector<Rect>, 2> stale_;
+  int latest_ = -1;
+  bool shown_ = false;
+};
 
 // What input does to a saver that ends on input: a key, a button, a wheel turn or a touch
 // ends it; a pointer ends it once it has moved more than kPointerSlack surface pixels along
@@ -103,24 +146,28 @@ class SaverWindow {
   SaverWindow(SettingsStore& store, std::optional<std::uint32_t> seed);
 
   // reshape: lays the fields out again for these outputs, in output order (an empty list
-  // stops the ticking), each picture black and wholly damaged. The first tick is due at once.
+  // stops the ticking), each picture black. The first tick is due at once.
   void Reshape(std::span<const PictureSize> outputs, std::int64_t secondsSinceEpoch);
 
-  // draw: runs the tick that is due at `nowNs`, if any, and returns when the next one is due
-  // (monotonic nanoseconds; kNoDeadline with no outputs); a tick a period or more late skips
-  // the missed ones, not made up.
-  std::int64_t Draw(std::int64_t nowNs);
+  // draw: runs the tick that is due at `nowNs`, if any, into `targets` (one per output, in
+  // order; none needed with sprites) and returns when the next one is due (monotonic
+  // nanoseconds; kNoDeadline with no outputs); a tick a period or more late skips the missed
+  // ones, not made up.
+  std::int64_t Draw(std::int64_t nowNs, std::span<const PictureTarget> targets);
   // One tick now, whatever the clock says: Tick draws the pictures, TickSprites draws
   // nothing and returns the sprites it moved for each output, Step does what UseSprites chose.
-  void Tick();
-  void Step();
+  void Tick(std::span<const PictureTarget> targets);
+  void Step(std::span<const PictureTarget> targets);
   std::vector<std::vector<SpritePlace>> TickSprites();
+  // What the last Draw, Tick or Step changed in output `output`'s picture: device pixels,
+  // inside it, none empty; empty when nothing was drawn.
+  const std::vector<Rect>& changed(std::size_t output) const { return changed_[output]; }
 
   // event: whether this input ends a saver that ends on input.
   bool Event(const InputEvent& event);
 
-  std::size_t outputs() const { return pictures_.size(); }
-  OutputPicture& picture(std::size_t output) { return pictures_[output]; }
+  std::size_t outputs() const { return sizes_.size(); }
+  PictureSize size(std::size_t output) const { return sizes_[output]; }
   std::uint64_t ticks() const { return saver_.ticks(); }  // since the last layout
   std::int64_t periodNs() const { return saver_.periodNs(); }
   const SpriteSheet& sheet() const { return sheet_; }
@@ -134,8 +181,7 @@ class SaverWindow {
 
  private:
   class DrawnFrames;
-  // The Saver's changed rectangles, cut to each output and moved to its pixels, added to its
-  // picture's damage.
+  // The Saver's changed rectangles, cut to each output and moved to its pixels.
   void TakeChanges();
   // The sprites a tick's drawn frames moved, for each output; kept for TakeSprites.
   std::vector<std::vector<SpritePlace>> SpritesOf(const DrawnFrames& canvas) const;
@@ -143,8 +189,9 @@ class SaverWindow {
 
   Saver saver_;
   SpriteSheet sheet_;
-  std::vector<OutputPicture> pictures_;
-  std::vector<Rect> places_;  // each output's rectangle in the plane
+  std::vector<PictureSize> sizes_;
+  std::vector<Rect> places_;                // each output's rectangle in the plane
+  std::vector<std::vector<Rect>> changed_;  // each output's, by the last tick
   bool sprites_ = false;
   std::vector<std::vector<SpritePlace>> moved_;  // each output's, in order, since TakeSprites
   // The surface the pointer last entered and where.

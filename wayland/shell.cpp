@@ -197,12 +197,17 @@ void Tick(App& app) {
   const WaylandOptions& options = *app.options;
   if (!app.ticking || app.flushBlocked) return;
   const std::int64_t now = MonotonicNs();
+  if (!options.noThrottle && (now < app.deadline || !ReadyToDraw(app))) return;
+  std::vector<PictureTarget> targets;
+  if (!TickTargets(app, targets)) return;
+  const std::uint64_t before = app.saver->ticks();
   if (options.noThrottle) {
-    app.saver->Step();
+    app.saver->Step(targets);
     app.deadline = now;
-  } else if (now >= app.deadline && AnyFrameWanted(app)) {
-    app.deadline = app.saver->Draw(now);
+  } else {
+    app.deadline = app.saver->Draw(now, targets);
   }
+  if (app.saver->ticks() != before) TickDrawn(app);
   if (options.ticks && app.saver->ticks() >= *options.ticks) {
     app.ticking = false;
     app.reportDue = true;
@@ -245,7 +250,7 @@ bool WaitAndRead(App& app, int fd) {
   // (an output off, the compositor stopped).
   const std::int64_t now = MonotonicNs();
   const bool waiting = app.ticking && !app.options->noThrottle &&
-                       (app.flushBlocked || (now >= app.deadline && !AnyFrameWanted(app)));
+                       (app.flushBlocked || (now >= app.deadline && !ReadyToDraw(app)));
   // While it ticks, what the compositor sends is read at each tick and at least every
   // kReadEveryNs, not as it comes: its answers to every tick (the buffers it lets go, the frame
   // callback) would wake the process again each tick. Input still ends it within that time.

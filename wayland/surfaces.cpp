@@ -26,17 +26,6 @@ namespace {
 
 constexpr std::int32_t kDefaultWindowWidth = 1024;
 constexpr std::int32_t kDefaultWindowHeight = 768;
-// A damage list longer than this (changes piling up while no frame is wanted) becomes its
-// bounding box, so that merging stays cheap and the requests of one commit stay few.
-constexpr std::size_t kMostDamageRects = 32;
-
-void AddCappedDamage(std::vector<Rect>& damage, const Rect& rect) {
-  AddDamage(damage, rect);
-  if (damage.size() <= kMostDamageRects) return;
-  Rect all;
-  for (const Rect& r : damage) all = Bound(all, r);
-  damage.assign(1, all);
-}
 
 // --- frame callbacks ---
 
@@ -96,21 +85,17 @@ void MakeBuffer(App& app, Buffer& buffer, PictureSize size) {
   wl_shm_pool_destroy(pool);
   close(fd);
   wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
-  // A new buffer holds nothing of the picture yet.
-  buffer.stale.push_back({0, 0, size.width, size.height});
 }
 
-// Hands the picture's changes to the compositor in a free buffer: brings that buffer up to
-// date (only what changed since it last showed the picture), then attaches it with the
-// damage of every change since the last commit. Until the compositor wants a frame, or with
-// both buffers held, the changes wait.
-void Present(Surface& surface, OutputPicture& picture) {
-  for (const Rect& rect : picture.damage) {
-    AddCappedDamage(surface.damage, rect);
-    for (Buffer& buffer : surface.buffers) AddCappedDamage(buffer.stale, rect);
-  }
-  picture.damage.clear();
-  if (surface.damage.empty()) {
+std::array<bool, 2> Held(const Surface& surface) {
+  return {surface.buffers[0].busy, surface.buffers[1].busy};
+}
+
+// Hands the latest picture to the compositor with the damage of every change since the last
+// commit, when it wants a frame; before any tick, a black one.
+void Present(Surface& surface) {
+  BufferPair& pictures = surface.pictures;
+  if (surface.damage.empty() || pictures.shown()) {
     if (surface.needsCommit && surface.attached) {
       wl_surface_commit(surface.surface);
       surface.needsCommit = false;
@@ -118,25 +103,13 @@ void Present(Surface& surface, OutputPicture& picture) {
     return;
   }
   if (!surface.FrameWanted()) return;
-  Buffer* free = nullptr;
-  for (Buffer& buffer : surface.buffers) {
-    if (!buffer.busy) {
-      free = &buffer;
-      break;
-    }
+  if (pictures.latest() < 0) {
+    const int target = pictures.Target(Held(surface));
+    if (target < 0) return;
+    pictures.Drawn(target, {});
   }
-  if (free == nullptr) return;
-  const std::size_t stride = static_cast<std::size_t>(picture.size.width);
-  for (const Rect& rect : free->stale) {
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-      const std::size_t at =
-          static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(rect.left);
-      std::memcpy(free->data + at, picture.pixels.data() + at,
-                  static_cast<std::size_t>(rect.right - rect.left) * 4);
-    }
-  }
-  free->stale.clear();
-  wl_surface_attach(surface.surface, free->buffer, 0, 0);
+  Buffer& buffer = surface.buffers[static_cast<std::size_t>(pictures.latest())];
+  wl_surface_attach(surface.surface, buffer.buffer, 0, 0);
   for (const Rect& rect : surface.damage) {
     if (surface.app->compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
       wl_surface_damage_buffer(surface.surface, rect.left, rect.top, rect.right - rect.left,
@@ -152,7 +125,8 @@ void Present(Surface& surface, OutputPicture& picture) {
   surface.damage.clear();
   AskForFrame(surface);
   wl_surface_commit(surface.surface);
-  free->busy = true;
+  buffer.busy = true;
+  pictures.Shown();
   surface.attached = true;
   surface.needsCommit = false;
   ++surface.app->commits;
@@ -198,7 +172,6 @@ void ShowSprites(App& app, Surface& surface) {
   // copy, which a compositor draws fastest.
   for (Buffer& buffer : surface.buffers) FreeBuffer(buffer);
   MakeBuffer(app, surface.buffers[0], surface.bufferSize);
-  surface.buffers[0].stale.clear();
   wl_surface_set_buffer_scale(surface.surface, 1);
   wl_surface_attach(surface.surface, surface.buffers[0].buffer, 0, 0);
   wl_surface_damage(surface.surface, 0, 0, surface.width, surface.height);
@@ -403,12 +376,14 @@ void LayOut(App& app, const std::vector<Surface*>& surfaces, const std::vector<P
     }
     surface.DropSprites();
     wl_surface_set_buffer_scale(surface.surface, surface.scale);
-    if (surface.bufferSize != sizes[i] || surface.buffers[1].buffer == nullptr) {
+    // New buffers are black (a new memfd reads as zeros); kept ones are made so as drawn.
+    const bool made = surface.bufferSize != sizes[i] || surface.buffers[1].buffer == nullptr;
+    if (made) {
       surface.bufferSize = sizes[i];
       for (Buffer& buffer : surface.buffers) MakeBuffer(app, buffer, sizes[i]);
-    } else {
-      for (Buffer& buffer : surface.buffers) buffer.stale.clear();
     }
+    surface.pictures.Reset(sizes[i], {surface.buffers[0].data, surface.buffers[1].data}, made);
+    surface.damage.push_back({0, 0, sizes[i].width, sizes[i].height});
   }
   app.saver->UseSprites(sprites);
   app.saver->Reshape(sizes, std::time(nullptr));
@@ -531,7 +506,7 @@ void PresentPictures(App& app) {
       if (!surface.FrameWanted()) continue;
       PresentSprites(app, surface, app.saver->TakeSprites(i));
     } else {
-      Present(surface, app.saver->picture(i));
+      Present(surface);
     }
     // Each surface's requests are sent before the next's are made: libwayland ends the
     // connection when a request finds its buffer full and cannot send it.
@@ -539,9 +514,35 @@ void PresentPictures(App& app) {
   }
 }
 
-bool AnyFrameWanted(const App& app) {
-  return std::any_of(app.shown.begin(), app.shown.end(),
-                     [](const Surface* surface) { return surface->FrameWanted(); });
+bool ReadyToDraw(const App& app) {
+  if (!std::any_of(app.shown.begin(), app.shown.end(),
+                   [](const Surface* surface) { return surface->FrameWanted(); })) {
+    return false;
+  }
+  return app.sprites || std::all_of(app.shown.begin(), app.shown.end(), [](const Surface* surface) {
+           return surface->pictures.Target(Held(*surface)) >= 0;
+         });
+}
+
+bool TickTargets(App& app, std::vector<PictureTarget>& targets) {
+  targets.clear();
+  if (app.sprites) return true;
+  for (Surface* surface : app.shown) {
+    surface->target = surface->pictures.Target(Held(*surface));
+    if (surface->target < 0) return false;
+    targets.push_back(surface->pictures.Pixels(surface->target));
+  }
+  return true;
+}
+
+void TickDrawn(App& app) {
+  if (app.sprites) return;
+  for (std::size_t i = 0; i < app.shown.size(); ++i) {
+    Surface& surface = *app.shown[i];
+    const std::vector<Rect>& changed = app.saver->changed(i);
+    surface.pictures.Drawn(surface.target, changed);
+    for (const Rect& rect : changed) AddCappedDamage(surface.damage, rect);
+  }
 }
 
 }  // namespace tovarin::wayland

@@ -24,14 +24,12 @@ namespace tovarin::wayland {
 struct App;
 struct Output;
 
-// One wl_shm buffer of a surface, in memory of its own. `stale` lists what changed in the
-// picture since this buffer last showed it.
+// One wl_shm buffer of a surface, in memory of its own.
 struct Buffer {
   wl_buffer* buffer = nullptr;
   std::uint32_t* data = nullptr;
   std::size_t bytes = 0;
   bool busy = false;  // the compositor holds it
-  std::vector<Rect> stale;
 };
 
 // A walker shown by the compositor: a subsurface of its output's surface.
@@ -61,6 +59,8 @@ struct Surface {
   std::int32_t scale = 1;     // the buffer scale it is drawn at
   std::vector<Output*> over;  // the window: the outputs it is on
   std::array<Buffer, 2> buffers;
+  BufferPair pictures;  // what the two buffers hold of the picture
+  int target = -1;      // the buffer the current tick draws into
   PictureSize bufferSize;
   std::vector<Rect> damage;  // to announce with the next buffer
   bool attached = false;
@@ -87,8 +87,15 @@ void Reshape(App& app);
 // reading): the rest wait.
 void PresentPictures(App& app);
 
-// Whether a shown surface wants a frame: a tick drawn now reaches the screen.
-bool AnyFrameWanted(const App& app);
+// Whether a tick drawn now reaches the screen: a shown surface wants a frame, and every shown
+// surface has a buffer to draw it in that the compositor does not hold.
+bool ReadyToDraw(const App& app);
+
+// The pictures a tick drawn now draws into, one per shown surface (none with sprites); false
+// when a surface has no buffer free. After the tick, TickDrawn brings each surface's other
+// pixels up to date and damages its changes.
+bool TickTargets(App& app, std::vector<PictureTarget>& targets);
+void TickDrawn(App& app);
 
 // The frames' shared memory and the part buffers still held; before the compositor goes.
 void FreeSpriteBuffers(App& app);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,38 +42,65 @@ struct Window {
 };
 
 // The reference: the outputs side by side as monitors of one canvas (a single output: the
-// single field of its size), laid out from `seed` and ticked `ticks` times, each output's
-// rectangle cut out.
+// single field of its size), laid out from `seed`, each output's rectangle cut out.
+class ReferenceField {
+ public:
+  ReferenceField(const std::map<std::string, std::uint32_t>& values,
+                 const std::vector<PictureSize>& outputs, std::uint32_t seed)
+      : state_(Loaded(values)) {
+    std::int32_t width = 0, height = 0;
+    for (const PictureSize& size : outputs) {
+      monitors_.push_back({width, 0, width + size.width, size.height});
+      width += size.width;
+      height = std::max(height, size.height);
+    }
+    state_.random.state = seed;
+    if (outputs.size() == 1) {
+      LayOutSaver(state_, false, monitors_[0]);
+    } else {
+      LayOutSaver(state_, false, {0, 0, width, height}, monitors_);
+    }
+    canvas_ = std::make_unique<SoftwareCanvas>(width, height, state_.frames, icons_);
+  }
+  void Tick() { TickWalkers(state_, *canvas_); }
+  std::vector<std::uint32_t> Picture(std::size_t output) const {
+    const Rect& m = monitors_[output];
+    std::vector<std::uint32_t> cut;
+    for (std::int32_t y = m.top; y < m.bottom; ++y) {
+      for (std::int32_t x = m.left; x < m.right; ++x) cut.push_back(canvas_->At(x, y));
+    }
+    return cut;
+  }
+
+ private:
+  SaverState state_;
+  PreviewIconImages icons_ = LoadPreviewIconImages();
+  std::vector<Rect> monitors_;
+  std::unique_ptr<SoftwareCanvas> canvas_;
+};
+
+// The reference pictures after `ticks` ticks.
 std::vector<std::vector<std::uint32_t>> Reference(
     const std::map<std::string, std::uint32_t>& values, const std::vector<PictureSize>& outputs,
     std::uint32_t seed, int ticks) {
-  SaverState state = Loaded(values);
-  std::vector<Rect> monitors;
-  std::int32_t width = 0, height = 0;
-  for (const PictureSize& size : outputs) {
-    monitors.push_back({width, 0, width + size.width, size.height});
-    width += size.width;
-    height = std::max(height, size.height);
-  }
-  state.random.state = seed;
-  if (outputs.size() == 1) {
-    LayOutSaver(state, false, monitors[0]);
-  } else {
-    LayOutSaver(state, false, {0, 0, width, height}, monitors);
-  }
-  const PreviewIconImages icons = LoadPreviewIconImages();
-  SoftwareCanvas canvas(width, height, state.frames, icons);
-  for (int i = 0; i < ticks; ++i) TickWalkers(state, canvas);
+  ReferenceField field(values, outputs, seed);
+  for (int i = 0; i < ticks; ++i) field.Tick();
   std::vector<std::vector<std::uint32_t>> pictures;
-  for (const Rect& m : monitors) {
-    std::vector<std::uint32_t> cut;
-    for (std::int32_t y = m.top; y < m.bottom; ++y) {
-      for (std::int32_t x = m.left; x < m.right; ++x) cut.push_back(canvas.At(x, y));
-    }
-    pictures.push_back(std::move(cut));
-  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) pictures.push_back(field.Picture(i));
   return pictures;
 }
+
+// One black picture of each size in memory of the test's, and the targets over them.
+struct Pictures {
+  explicit Pictures(const std::vector<PictureSize>& sizes) {
+    for (const PictureSize& size : sizes) {
+      pixels.emplace_back(static_cast<std::size_t>(size.width) * size.height, 0u);
+      targets.push_back({pixels.back().data(), static_cast<std::size_t>(size.width)});
+    }
+  }
+  std::vector<std::vector<std::uint32_t>> pixels;
+  std::vector<PictureTarget> targets;
+};
 
 struct Layout {
   const char* name;
@@ -88,12 +118,13 @@ TEST_P(SaverPictures, EachOutputIsTheRenderersPictureOfItsField) {
   Window window(layout.values, 4242);
   SaverWindow& saver = window.saver;
   saver.Reshape(layout.outputs, 0);
-  for (int i = 0; i < layout.ticks; ++i) saver.Tick();
+  Pictures pictures(layout.outputs);
+  for (int i = 0; i < layout.ticks; ++i) saver.Tick(pictures.targets);
   const auto expected = Reference(layout.values, layout.outputs, 4242, layout.ticks);
   ASSERT_EQ(saver.outputs(), layout.outputs.size());
   for (std::size_t i = 0; i < saver.outputs(); ++i) {
-    EXPECT_EQ(saver.picture(i).size, layout.outputs[i]);
-    EXPECT_TRUE(saver.picture(i).pixels == expected[i]) << "output " << i;
+    EXPECT_EQ(saver.size(i), layout.outputs[i]);
+    EXPECT_TRUE(pictures.pixels[i] == expected[i]) << "output " << i;
   }
   // As sprites over black, every tick moves the compositor's picture to the same pixels.
   Window spritesWindow(layout.values, 4242);
@@ -125,7 +156,7 @@ TEST_P(SaverPictures, EachOutputIsTheRenderersPictureOfItsField) {
 
   // The pictures change with the seed: a wrong seed is caught.
   const auto other = Reference(layout.values, layout.outputs, 4243, layout.ticks);
-  EXPECT_FALSE(saver.picture(0).pixels == other[0]);
+  EXPECT_FALSE(pictures.pixels[0] == other[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,50 +176,43 @@ INSTANTIATE_TEST_SUITE_P(
                200}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// Every pixel a tick changes lies inside the damage it reports, and the damage is never more
+// Every pixel a tick changes lies inside the rectangles it reports, and they are never more
 // than the tick drew: at most a strip and a frame for each walker.
 TEST(SaverDamage, CoversEveryChangedPixelAndNoMoreThanWasDrawn) {
   const std::vector<PictureSize> outputs{{640, 300}, {320, 200}};
   Window window({{"Girls", 16}, {"Speed", 0}}, 99);
   SaverWindow& saver = window.saver;
   saver.Reshape(outputs, 0);
-  for (std::size_t i = 0; i < saver.outputs(); ++i) {
-    ASSERT_EQ(saver.picture(i).damage,
-              (std::vector<Rect>{{0, 0, outputs[i].width, outputs[i].height}}));
-    saver.picture(i).damage.clear();
-  }
-  std::vector<std::vector<std::uint32_t>> before;
-  for (std::size_t i = 0; i < saver.outputs(); ++i) before.push_back(saver.picture(i).pixels);
+  Pictures pictures(outputs);
+  std::vector<std::vector<std::uint32_t>> before = pictures.pixels;
   std::int64_t changed = 0;
   for (int tick = 0; tick < 150; ++tick) {
-    saver.Tick();
+    saver.Tick(pictures.targets);
     for (std::size_t i = 0; i < saver.outputs(); ++i) {
-      OutputPicture& picture = saver.picture(i);
+      const std::vector<std::uint32_t>& pixels = pictures.pixels[i];
       const WalkerField& field = FieldAt(saver.state(), i);
       std::int64_t damaged = 0;
-      for (const Rect& rect : picture.damage) {
-        ASSERT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= picture.size.width &&
-                    rect.bottom <= picture.size.height && rect.left < rect.right &&
-                    rect.top < rect.bottom);
-        damaged += std::int64_t{rect.right - rect.left} * (rect.bottom - rect.top);
+      for (const Rect& rect : saver.changed(i)) {
+        ASSERT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= outputs[i].width &&
+                    rect.bottom <= outputs[i].height && !Empty(rect));
+        damaged += Area(rect);
       }
       EXPECT_LE(damaged,
                 std::int64_t{field.count} * field.ScaledWidth * (field.ScaledHeight + kStepPixels))
           << "tick " << tick << " output " << i;
-      for (std::int32_t y = 0; y < picture.size.height; ++y) {
-        for (std::int32_t x = 0; x < picture.size.width; ++x) {
-          const std::size_t at = static_cast<std::size_t>(y * picture.size.width + x);
-          if (picture.pixels[at] == before[i][at]) continue;
+      for (std::int32_t y = 0; y < outputs[i].height; ++y) {
+        for (std::int32_t x = 0; x < outputs[i].width; ++x) {
+          const std::size_t at = static_cast<std::size_t>(y * outputs[i].width + x);
+          if (pixels[at] == before[i][at]) continue;
           ++changed;
           bool inside = false;
-          for (const Rect& r : picture.damage) {
+          for (const Rect& r : saver.changed(i)) {
             inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
           }
           ASSERT_TRUE(inside) << "tick " << tick << " output " << i << " pixel " << x << "," << y;
         }
       }
-      before[i] = picture.pixels;
-      picture.damage.clear();
+      before[i] = pixels;
     }
   }
   EXPECT_GT(changed, 0);
@@ -209,29 +233,121 @@ TEST(SaverDamage, MergesWhatTouchesAndKeepsApartWhatDoesNot) {
   EXPECT_EQ(damage, (std::vector<Rect>{{20, 100, 30, 130}, {10, 10, 110, 40}}));
 }
 
+bool Inside(const Rect& r, std::int32_t x, std::int32_t y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+TEST(SaverDamage, SubtractLeavesExactlyThePixelsOutsideTheCut) {
+  struct Case {
+    std::vector<Rect> from, cut;
+  };
+  const std::vector<Case> cases{
+      {{{0, 0, 10, 10}}, {}},
+      {{{0, 0, 10, 10}}, {{0, 0, 10, 10}}},
+      {{{0, 0, 10, 10}}, {{3, 3, 6, 6}}},                // a hole: four pieces
+      {{{0, 0, 10, 10}}, {{12, 0, 20, 10}}},             // beside it: untouched
+      {{{2, 2, 8, 8}}, {{0, 4, 20, 5}, {5, 0, 6, 20}}},  // crossed twice
+      {{{0, 0, 6, 4}, {8, 0, 12, 12}}, {{4, 2, 10, 20}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Rect> pieces = Subtract(c.from, c.cut);
+    for (std::int32_t y = -1; y < 21; ++y) {
+      for (std::int32_t x = -1; x < 21; ++x) {
+        const bool in = std::any_of(c.from.begin(), c.from.end(),
+                                    [&](const Rect& r) { return Inside(r, x, y); }) &&
+                        std::none_of(c.cut.begin(), c.cut.end(),
+                                     [&](const Rect& r) { return Inside(r, x, y); });
+        const auto times = std::count_if(pieces.begin(), pieces.end(),
+                                         [&](const Rect& r) { return Inside(r, x, y); });
+        ASSERT_EQ(times, in ? 1 : 0) << "pixel " << x << "," << y;
+      }
+    }
+    for (const Rect& piece : pieces) EXPECT_FALSE(Empty(piece));
+  }
+}
+
+// The two buffers as the shell uses them: each tick drawn into the pair's target and shown
+// when the compositor wants a frame, which lets the buffer shown before go, as sway's software
+// renderer does. Every picture it is handed is the reference picture of that tick, whether
+// the buffers start black or hold an old picture, and however many ticks go by unshown.
+TEST(SaverBuffers, EveryPictureHandedOnIsTheReferencesOfItsTick) {
+  const std::vector<PictureSize> one{{480, 320}};
+  const std::map<std::string, std::uint32_t> values{{"Girls", 16}, {"ImageSize", 1}};
+  for (const bool black : {true, false}) {
+    Window window(values, 7);
+    window.saver.Reshape(one, 0);
+    ReferenceField reference(values, one, 7);
+    const std::size_t pixels = static_cast<std::size_t>(one[0].width) * one[0].height;
+    std::array<std::vector<std::uint32_t>, 2> memory;
+    for (auto& buffer : memory) buffer.assign(pixels, black ? 0u : 0x00123456u);
+    BufferPair pair;
+    pair.Reset(one[0], {memory[0].data(), memory[1].data()}, black);
+    std::array<bool, 2> held{false, false};
+    int shown = 0;
+    for (int tick = 0; tick < 200; ++tick) {
+      const int target = pair.Target(held);
+      ASSERT_GE(target, 0) << "tick " << tick;
+      ASSERT_FALSE(held[static_cast<std::size_t>(target)]);
+      const PictureTarget into = pair.Pixels(target);
+      window.saver.Tick({&into, 1});
+      pair.Drawn(target, window.saver.changed(0));
+      reference.Tick();
+      // Two frames wanted in every three ticks, and none for 20 ticks (an output off).
+      if (tick % 3 == 2 || (tick >= 100 && tick < 120)) continue;
+      const auto latest = static_cast<std::size_t>(pair.latest());
+      ASSERT_TRUE(memory[latest] == reference.Picture(0))
+          << "tick " << tick << (black ? ", black buffers" : ", old buffers");
+      held = {false, false};
+      held[latest] = true;
+      pair.Shown();
+      ++shown;
+    }
+    EXPECT_EQ(shown, 121);
+  }
+}
+
+TEST(SaverBuffers, NoTargetWhileTheCompositorHoldsBothAndBlackBeforeAnyTick) {
+  std::array<std::vector<std::uint32_t>, 2> memory{std::vector<std::uint32_t>(64, 7u),
+                                                   std::vector<std::uint32_t>(64, 7u)};
+  BufferPair pair;
+  pair.Reset({8, 8}, {memory[0].data(), memory[1].data()}, false);
+  EXPECT_EQ(pair.Target({true, false}), 1);
+  EXPECT_EQ(pair.Target({true, true}), -1);
+  // Handed on before any tick (the first frame of --ticks 0): black.
+  pair.Drawn(0, {});
+  EXPECT_EQ(memory[0], std::vector<std::uint32_t>(64, 0u));
+  // Not shown yet, the latest is drawn into again; shown and held, the other is, if free.
+  EXPECT_EQ(pair.Target({true, true}), 0);
+  pair.Shown();
+  EXPECT_EQ(pair.Target({true, false}), 1);
+  EXPECT_EQ(pair.Target({false, true}), -1);
+}
+
 // The first tick comes at once after a layout, then one each period; a late tick skips what
 // it missed.
 TEST(SaverSchedule, FirstTickAtOnceThenOneEachPeriod) {
   Window window({{"Speed", 10}}, 1);
   SaverWindow& saver = window.saver;
   EXPECT_EQ(saver.periodNs(), kPeriod);
-  EXPECT_EQ(saver.Draw(5), kNoDeadline);  // nothing laid out: nothing ticks
+  Pictures pictures({{320, 240}});
+  EXPECT_EQ(saver.Draw(5, pictures.targets), kNoDeadline);  // nothing laid out: nothing ticks
   EXPECT_EQ(saver.ticks(), 0u);
   const std::vector<PictureSize> one{{320, 240}};
   saver.Reshape(one, 1000);
-  EXPECT_EQ(saver.Draw(1000), 1000 + kPeriod);
+  EXPECT_EQ(saver.Draw(1000, pictures.targets), 1000 + kPeriod);
   EXPECT_EQ(saver.ticks(), 1u);
-  EXPECT_EQ(saver.Draw(1000 + kPeriod - 1), 1000 + kPeriod);
+  EXPECT_EQ(saver.Draw(1000 + kPeriod - 1, pictures.targets), 1000 + kPeriod);
   EXPECT_EQ(saver.ticks(), 1u);
-  EXPECT_EQ(saver.Draw(1000 + kPeriod), 1000 + 2 * kPeriod);
+  EXPECT_EQ(saver.Draw(1000 + kPeriod, pictures.targets), 1000 + 2 * kPeriod);
   EXPECT_EQ(saver.ticks(), 2u);
-  EXPECT_EQ(saver.Draw(1000 + 7 * kPeriod + 3), 1000 + 8 * kPeriod);
+  EXPECT_EQ(saver.Draw(1000 + 7 * kPeriod + 3, pictures.targets), 1000 + 8 * kPeriod);
   EXPECT_EQ(saver.ticks(), 3u);
   // A new layout starts again from its own first tick, and from the seed.
   saver.Reshape(one, 50);
   EXPECT_EQ(saver.ticks(), 0u);
-  EXPECT_EQ(saver.Draw(50), 50 + kPeriod);
-  EXPECT_EQ(saver.picture(0).pixels, Reference({{"Speed", 10}}, one, 1, 1)[0]);
+  Pictures black(one);
+  EXPECT_EQ(saver.Draw(50, black.targets), 50 + kPeriod);
+  EXPECT_EQ(black.pixels[0], Reference({{"Speed", 10}}, one, 1, 1)[0]);
 }
 
 TEST(SaverInput, KeysButtonsWheelAndTouchEnd) {
