@@ -200,7 +200,8 @@ void RemoveStaleTemps(int dirFd, const std::string& name) {
   for (const std::string& temp : temps) RemoveIfStale(dirFd, temp);
 }
 
-void StaleTempRemover::RemoveFor(int dirFd, const std::string& name) {
+void StaleTempRemover::RemoveFor(int dirFd, const std::string& name,
+                                 const std::function<bool(std::string_view name)>& sibling) {
   struct stat info;
   if (fstat(dirFd, &info) != 0) return;
   auto listed = std::find_if(listed_.begin(), listed_.end(), [&](const Listed& l) {
@@ -222,6 +223,19 @@ void StaleTempRemover::RemoveFor(int dirFd, const std::string& name) {
   auto temp = listed->temps.lower_bound(prefix);
   while (temp != listed->temps.end() && temp->compare(0, prefix.size(), prefix) == 0) {
     if (IsTempName(*temp, prefix)) {
+      RemoveIfStale(dirFd, *temp);
+      temp = listed->temps.erase(temp);
+    } else {
+      ++temp;
+    }
+  }
+  if (!sibling) return;
+  for (temp = listed->temps.begin(); temp != listed->temps.end();) {
+    // .NAME.new-XXXXXX, as listed: NAME is what it was to become.
+    const std::string_view found = *temp;
+    const std::string_view target =
+        found.substr(1, found.size() - 1 - kTempMark.size() - kTempSuffixLength);
+    if (sibling(target)) {
       RemoveIfStale(dirFd, *temp);
       temp = listed->temps.erase(temp);
     } else {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct stat;
@@ -42,7 +43,10 @@ void RemoveStaleTemps(int dirFd, const std::string& name);
 // directory is listed once, at the first write into it, rather than at every write.
 class StaleTempRemover {
  public:
-  void RemoveFor(int dirFd, const std::string& name);
+  // Also the stale temporary files of every other name in `dirFd` for which `sibling` is true
+  // (the other files of the same sequence, which a killed run may have been writing).
+  void RemoveFor(int dirFd, const std::string& name,
+                 const std::function<bool(std::string_view name)>& sibling = {});
 
  private:
   struct Listed {

@@ -66,7 +66,7 @@ bool GifWriter::Fail(const std::string& what, int code) {
 
 bool GifWriter::Start() {
   if (colors_.empty() || colors_.size() > kMaxGifColors || width_ <= 0 || height_ <= 0 ||
-      width_ > 65535 || height_ > 65535) {
+      width_ > kMaxGifSide || height_ > kMaxGifSide) {
     failed_ = true;
     error_ = colors_.size() > kMaxGifColors ? "more than 256 colours" : "no picture to write";
     return false;

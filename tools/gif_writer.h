@@ -13,6 +13,8 @@ struct GifFileType;  // giflib's, kept out of this header
 namespace tovarin {
 
 inline constexpr std::size_t kMaxGifColors = 256;
+// A GIF's logical screen and its frames are at most this wide and high (16-bit fields).
+inline constexpr std::int32_t kMaxGifSide = 65535;
 
 // Adds the colours of `pixels` (0xRRGGBB) to `colors`, which stays sorted and without repeats.
 void CollectColors(const std::vector<std::uint32_t>& pixels, std::vector<std::uint32_t>& colors);

@@ -77,7 +77,8 @@ bool WriteInPlace(const std::string& path, const PictureEncoder& encode, std::st
   return encoded;
 }
 
-bool ReplaceFile(const std::string& file, const PictureEncoder& encode, std::string& cause) {
+bool ReplaceFile(const std::string& file, const PictureEncoder& encode, std::string& cause,
+                 const SiblingName& sibling) {
   const int dirFd = open(Directory(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) {
     cause = std::strerror(errno);
@@ -85,7 +86,7 @@ bool ReplaceFile(const std::string& file, const PictureEncoder& encode, std::str
   }
   const std::string name = BaseName(file);
   static StaleTempRemover staleTemps;
-  staleTemps.RemoveFor(dirFd, name);
+  staleTemps.RemoveFor(dirFd, name, sibling);
   struct stat old;
   const bool exists = fstatat(dirFd, name.c_str(), &old, 0) == 0;
   std::string encodeCause;
@@ -98,19 +99,21 @@ bool ReplaceFile(const std::string& file, const PictureEncoder& encode, std::str
 
 }  // namespace
 
-bool WritePicture(const std::string& path, const PictureEncoder& encode, std::string& error) {
+bool WritePicture(const std::string& path, const PictureEncoder& encode, std::string& error,
+                  const SiblingName& sibling) {
   const std::string file = FollowLinks(path);
   struct stat info;
   const bool special =
       IsSystemPath(file) || (stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode));
-  return special ? WriteInPlace(file, encode, error) : ReplaceFile(file, encode, error);
+  return special ? WriteInPlace(file, encode, error) : ReplaceFile(file, encode, error, sibling);
 }
 
 bool WritePng(const std::string& path, std::int32_t width, std::int32_t height,
-              const std::vector<std::uint32_t>& pixels, std::string& error) {
+              const std::vector<std::uint32_t>& pixels, std::string& error,
+              const SiblingName& sibling) {
   return WritePicture(
       path, [&](int fd, std::string& cause) { return EncodeTo(fd, width, height, pixels, cause); },
-      error);
+      error, sibling);
 }
 
 }  // namespace tovarin

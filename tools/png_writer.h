@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovarin {
@@ -17,12 +18,19 @@ namespace tovarin {
 //
 // Returns false when the picture cannot be written, with the cause in `error` (one line
 // without the path, libpng's own message included).
+//
+// `sibling`, when given, names the other files of the same series in that folder (a picture
+// sequence): their temporary files that a killed writer left are removed too, at the first
+// write into the folder.
+using SiblingName = std::function<bool(std::string_view name)>;
 bool WritePng(const std::string& path, std::int32_t width, std::int32_t height,
-              const std::vector<std::uint32_t>& pixels, std::string& error);
+              const std::vector<std::uint32_t>& pixels, std::string& error,
+              const SiblingName& sibling = {});
 
 // Writes what `encode` writes into the descriptor it is given (false, with the cause in
 // `cause`, when it fails) to `path`, with the same guarantees as WritePng.
 using PictureEncoder = std::function<bool(int fd, std::string& cause)>;
-bool WritePicture(const std::string& path, const PictureEncoder& encode, std::string& error);
+bool WritePicture(const std::string& path, const PictureEncoder& encode, std::string& error,
+                  const SiblingName& sibling = {});
 
 }  // namespace tovarin

@@ -9,6 +9,7 @@
 #include "core/software_canvas.h"
 #include "posix/atomic_file.h"
 #include "tools/gif_animation.h"
+#include "tools/gif_writer.h"
 #include "tools/png_writer.h"
 #include "tools/run_options.h"
 
@@ -37,6 +38,10 @@ int Render(const std::vector<std::string_view>& args) {
     throw UsageError{"picture too large: at most " + std::to_string(kMaxPixels) + " pixels"};
   }
   if (options.width == 0 || options.height == 0) throw UsageError{"picture has no pixels"};
+  if (!gif.empty() && (options.width > kMaxGifSide || options.height > kMaxGifSide)) {
+    throw UsageError{"--gif: a GIF picture is at most " + std::to_string(kMaxGifSide) + " by " +
+                     std::to_string(kMaxGifSide) + " pixels"};
+  }
 
   std::string error;
   if (!gif.empty() && !WriteGifAnimation(gif, options, error)) {
@@ -49,8 +54,19 @@ int Render(const std::vector<std::string_view>& args) {
   const PreviewIconImages icons = LoadPreviewIconImages();
   SoftwareCanvas canvas(options.width, options.height, saver->state().frames, icons);
 
-  const auto write = [&](const std::string& path) {
-    if (!WritePng(path, canvas.width(), canvas.height(), canvas.pixels(), error)) {
+  // The pictures of a sequence, PREFIX and at least four digits: a killed run may have left a
+  // temporary file of any of them, whichever this run writes.
+  const std::string stem = sequence.substr(sequence.rfind('/') + 1);
+  const SiblingName inSequence = [&stem](std::string_view name) {
+    if (name.size() < stem.size() + 8 || name.substr(0, stem.size()) != stem ||
+        !name.ends_with(".png")) {
+      return false;
+    }
+    const std::string_view digits = name.substr(stem.size(), name.size() - stem.size() - 4);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto write = [&](const std::string& path, const SiblingName& sibling = {}) {
+    if (!WritePng(path, canvas.width(), canvas.height(), canvas.pixels(), error, sibling)) {
       std::fprintf(stderr, "tovarin-render: %s: %s\n", ShowArgument(path).c_str(), error.c_str());
       return false;
     }
@@ -63,10 +79,10 @@ int Render(const std::vector<std::string_view>& args) {
     const std::string number = std::to_string(tick);
     return sequence + std::string(digits - number.size(), '0') + number + ".png";
   };
-  if (!sequence.empty() && !write(numbered(0))) return 1;
+  if (!sequence.empty() && !write(numbered(0), inSequence)) return 1;
   for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
     saver->Step(canvas);
-    if (!sequence.empty() && !write(numbered(tick))) return 1;
+    if (!sequence.empty() && !write(numbered(tick), inSequence)) return 1;
   }
   if (!out.empty() && !write(out)) return 1;
   return 0;

@@ -84,6 +84,38 @@ for name in .x.png.new-AbC123 .y.png.new-AbC123 .x.png.new-mine; do echo left >"
 [ "$(cd "$work" && ls -A .*.new-* | paste -sd' ')" = ".x.png.new-mine .y.png.new-AbC123" ] ||
   fail "stale temporary files: $(cd "$work" && ls -A .*.new-* | paste -sd' ')"
 
+# A sequence killed outright (SIGKILL) leaves the temporary file of the frame it was writing;
+# the next sequence into that folder removes it whichever frames it writes itself, and leaves
+# what only looks alike (another prefix, not a frame number, another file's).
+mkdir "$work/killed"
+"$render" --width 3000 --height 3000 --seed 5 --ticks 50 --sequence "$work/killed/frame-" \
+  2>/dev/null &
+pid=$!
+tries=600
+until compgen -G "$work/killed/.frame-00[0-9][1-9].png.new-*" >/dev/null || [ "$tries" -eq 0 ]; do
+  sleep 0.05
+  tries=$((tries - 1))
+done
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+killed=$(cd "$work/killed" && ls -A .frame-*.new-* 2>/dev/null)
+[ -n "$killed" ] || fail "SIGKILL: no temporary file left to remove"
+for name in .frame-x.png.new-AbC123 .other-0001.png.new-AbC123 .notes.new-AbC123; do
+  echo left >"$work/killed/$name"
+done
+"$render" "${base[@]}" --ticks 0 --sequence "$work/killed/frame-" ||
+  fail "a sequence beside a killed one's temporary file"
+[ "$(cd "$work/killed" && ls -A .*.new-* | paste -sd' ')" = \
+  ".frame-x.png.new-AbC123 .notes.new-AbC123 .other-0001.png.new-AbC123" ] ||
+  fail "after a killed sequence: $(cd "$work/killed" && ls -A .*.new-* | paste -sd' ')"
+
+# A GIF wider or higher than the format's 65535 is refused at once, naming the limit.
+start=$SECONDS
+"$render" --width 65536 --height 2 --seed 5 --ticks 100000 --gif "$work/wide.gif" 2>"$work/err"
+expect_one_line "gif too wide" $? 2 "$work/err" "at most 65535 by 65535 pixels"
+[ $((SECONDS - start)) -le 2 ] || fail "gif too wide: refused only after $((SECONDS - start)) s"
+[ ! -e "$work/wide.gif" ] || fail "gif too wide: a file was written"
+
 # Past 9,999 frames every number is as wide as the last, so the names sort in frame order; up to
 # there they keep four digits. A tmpfs, where there is one, spares the disk 10,001 flushes.
 frames=$work/frames
