@@ -43,11 +43,16 @@ bool WriteGifAnimation(const std::string& path, RunOptions& options, std::string
   return WritePicture(
       path,
       [&](int fd, std::string& cause) {
-        GifWriter gif(fd, options.width, options.height, colors, delay);
+        const std::int32_t side = static_cast<std::int32_t>(options.scale);
+        GifWriter gif(fd, options.width * side, options.height * side, colors, delay);
         std::uint32_t played = 0;
+        std::vector<std::uint32_t> scaled;
         const bool written =
             Play(options, played,
-                 [&](const std::vector<std::uint32_t>& pixels) { return gif.AddFrame(pixels); }) &&
+                 [&](const std::vector<std::uint32_t>& pixels) {
+                   return gif.AddFrame(
+                       ScalePicture(pixels, options.width, options.height, options.scale, scaled));
+                 }) &&
             gif.Finish();
         if (!written) cause = gif.error();
         return written;

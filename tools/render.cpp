@@ -2,6 +2,8 @@
 //   --out FILE.png      the picture after the last tick
 //   --sequence PREFIX   also PREFIX0000.png (the laid-out field) to PREFIXnnnn.png, one a tick
 //   --gif FILE.gif      the same pictures as one looping animated GIF
+//   --scale N           each picture pixel written as an N by N square (the page on a dense
+//                       screen), 1 to kMaxScale
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -18,27 +20,37 @@ namespace {
 
 // Pictures larger than this would take more memory than a renderer should ask for.
 constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
+// Past the device pixel ratios of screens (about 4), with room to spare.
+constexpr std::uint32_t kMaxScale = 16;
 
 int Render(const std::vector<std::string_view>& args) {
   std::string out, sequence, gif;
+  std::uint32_t scale = 1;
   RunOptions options =
       ParseRunOptions(args, [&](std::string_view option, std::optional<std::string_view> value) {
         std::string* target = option == "--out"        ? &out
                               : option == "--sequence" ? &sequence
                               : option == "--gif"      ? &gif
                                                        : nullptr;
+        if (option == "--scale") {
+          if (value) scale = ParseNumber("--scale", *value, 1, kMaxScale);
+          return true;
+        }
         if (target != nullptr && value) *target = *value;
         return target != nullptr;
       });
+  options.scale = scale;
   if (out.empty() && sequence.empty() && gif.empty()) {
     throw UsageError{"missing --out, --sequence or --gif"};
   }
-  if (static_cast<std::uint64_t>(options.width) * static_cast<std::uint64_t>(options.height) >
+  if (static_cast<std::uint64_t>(options.width) * static_cast<std::uint64_t>(options.height) *
+          scale * scale >
       kMaxPixels) {
     throw UsageError{"picture too large: at most " + std::to_string(kMaxPixels) + " pixels"};
   }
   if (options.width == 0 || options.height == 0) throw UsageError{"picture has no pixels"};
-  if (!gif.empty() && (options.width > kMaxGifSide || options.height > kMaxGifSide)) {
+  if (!gif.empty() && (static_cast<std::uint64_t>(options.width) * scale > kMaxGifSide ||
+                       static_cast<std::uint64_t>(options.height) * scale > kMaxGifSide)) {
     throw UsageError{"--gif: a GIF picture is at most " + std::to_string(kMaxGifSide) + " by " +
                      std::to_string(kMaxGifSide) + " pixels"};
   }
@@ -65,8 +77,12 @@ int Render(const std::vector<std::string_view>& args) {
     const std::string_view digits = name.substr(stem.size(), name.size() - stem.size() - 4);
     return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
+  std::vector<std::uint32_t> scaled;
+  const std::int32_t side = static_cast<std::int32_t>(scale);
   const auto write = [&](const std::string& path, const SiblingName& sibling = {}) {
-    if (!WritePng(path, canvas.width(), canvas.height(), canvas.pixels(), error, sibling)) {
+    if (!WritePng(path, canvas.width() * side, canvas.height() * side,
+                  ScalePicture(canvas.pixels(), canvas.width(), canvas.height(), scale, scaled),
+                  error, sibling)) {
       std::fprintf(stderr, "tovarin-render: %s: %s\n", ShowArgument(path).c_str(), error.c_str());
       return false;
     }

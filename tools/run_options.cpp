@@ -1,5 +1,6 @@
 #include "tools/run_options.h"
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -121,6 +122,26 @@ std::unique_ptr<Saver> CreateSaver(RunOptions& options) {
       options.store, SaverOptions{.preview = options.preview, .seed = options.seed});
   saver->Reshape({0, 0, options.width, options.height}, options.monitors, 0);
   return saver;
+}
+
+const std::vector<std::uint32_t>& ScalePicture(const std::vector<std::uint32_t>& pixels,
+                                               std::int32_t width, std::int32_t height,
+                                               std::uint32_t scale,
+                                               std::vector<std::uint32_t>& scaled) {
+  if (scale == 1) return pixels;
+  const std::size_t side = scale;
+  const std::size_t columns = static_cast<std::size_t>(width);
+  const std::size_t outColumns = columns * side;
+  scaled.resize(outColumns * static_cast<std::size_t>(height) * side);
+  auto out = scaled.begin();
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const auto row = out;
+    for (std::size_t x = 0; x < columns; ++x) out = std::fill_n(out, side, pixels[y * columns + x]);
+    for (std::size_t copy = 1; copy < side; ++copy) {
+      out = std::copy(row, row + static_cast<std::ptrdiff_t>(outColumns), out);
+    }
+  }
+  return scaled;
 }
 
 int RunTool(const char* tool, int argc, char** argv,

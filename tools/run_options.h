@@ -28,6 +28,9 @@ struct RunOptions {
   // --monitor rectangles in the order given, in the picture's pixels: inside the picture and
   // not overlapping. Empty: one field over the whole picture.
   std::vector<Rect> monitors;
+  // tovarin-render's --scale, which that tool parses: each pixel of the width by height picture
+  // is written as a scale by scale square, as the web page shows it on a dense screen.
+  std::uint32_t scale = 1;
 };
 
 // Options a tool adds to the shared ones: given the option and its value, takes the value and
@@ -50,6 +53,13 @@ std::uint32_t ParseNumber(std::string_view what, std::string_view text, std::uin
 // options.seed: laid out, one field per monitor when there are --monitor rectangles, and ticked
 // with Saver::Step, one tick a step, as the tools count ticks rather than time.
 std::unique_ptr<Saver> CreateSaver(RunOptions& options);
+
+// The width by height `pixels` with each pixel made a `scale` by `scale` square, in `scaled`
+// (kept from call to call, so that a run of pictures allocates once); at scale 1, `pixels`.
+const std::vector<std::uint32_t>& ScalePicture(const std::vector<std::uint32_t>& pixels,
+                                               std::int32_t width, std::int32_t height,
+                                               std::uint32_t scale,
+                                               std::vector<std::uint32_t>& scaled);
 
 // Runs `main`, turning a UsageError into one line on stderr and exit status 2. `tool --version`
 // alone prints the tool's name and version instead.
