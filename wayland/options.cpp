@@ -32,8 +32,8 @@ WaylandOptions ParseWaylandOptions(const std::vector<std::string_view>& args) {
       options.mode = WaylandMode::kBackground;
     } else if (name == "overlay") {
       options.mode = WaylandMode::kOverlay;
-    } else if (name == "no-sprites") {
-      options.noSprites = true;
+    } else if (name == "sprites" || name == "no-sprites") {
+      options.sprites = name == "sprites";
     } else {
       return false;
     }
@@ -97,7 +97,8 @@ std::string WaylandUsage() {
       "  --ticks N         after N steps from each layout, stop and print a status\n"
       "                    line\n"
       "  --no-throttle     step back to back instead of once a period\n"
-      "  --no-sprites      draw the pictures in the program, not as subsurfaces\n";
+      "  --sprites         show the walkers as subsurfaces where the compositor can\n"
+      "  --no-sprites      draw the pictures in the program (the default)\n";
   return text;
 }
 

@@ -22,8 +22,8 @@ enum class WaylandMode {
 
 struct WaylandOptions : CommonOptions {
   WaylandMode mode = WaylandMode::kFullScreen;
-  bool noSprites = false;  // for tests and measurements: draw every picture here, also where
-                           // sprites would do
+  bool sprites = false;  // for tests and measurements: show the walkers as subsurfaces where
+                         // the compositor can, instead of drawing every picture here
 };
 
 // Parses argv[1..]; throws UsageError (one line naming the option or value). A later option

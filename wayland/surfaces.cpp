@@ -65,7 +65,9 @@ SharedMemory MakeSharedMemory(const char* name, std::size_t bytes, const char* w
     if (fd >= 0) close(fd);
     throw StartFailure{std::string("cannot make ") + what + ": " + std::strerror(error)};
   }
-  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // Populated at once: one fault per page as the walkers first reach it costs more, and
+  // every page is drawn on in time.
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (memory == MAP_FAILED) {
     const int error = errno;
     close(fd);
@@ -486,7 +488,7 @@ void Reshape(App& app) {
     sizes.push_back({surface->width * scale, surface->height * scale});
   }
   // Sprites where the compositor can show them at device pixels: every surface at scale 1.
-  const bool sprites = !app.options->noSprites && app.subcompositor != nullptr &&
+  const bool sprites = app.options->sprites && app.subcompositor != nullptr &&
                        app.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION &&
                        std::all_of(surfaces.begin(), surfaces.end(),
                                    [](const Surface* surface) { return ScaleOf(*surface) == 1; });

@@ -1,10 +1,11 @@
 // The surfaces of tovarin-wayland and what they show. Every surface shows one output's picture of
-// the SaverWindow at device pixels (the output's integer scale), in one of two ways: with
-// sprites (at scale 1, where the compositor offers subsurfaces), the surface shows a black
-// buffer and each walker is a subsurface showing her frame, so that a tick only moves
-// subsurfaces and the compositor composes the picture, as the X server does for the X11 hack;
-// else the picture is drawn here into two wl_shm buffers of device pixels, and only what
-// changed is copied and damaged.
+// the SaverWindow at device pixels (the output's integer scale), in one of two ways. By default
+// each tick is drawn here into one of two wl_shm buffers of device pixels, only where it changes
+// the picture, and only that is damaged. With --sprites (at scale 1, where the compositor offers
+// subsurfaces), the surface shows a black buffer and each walker is a subsurface showing her
+// frame, so that a tick only moves subsurfaces and the compositor composes the picture, as the
+// X server does for the X11 hack: the client does less, but a software compositor (sway's pixman
+// renderer) spends far more on the composing than the drawing costs here (BENCHMARKS.md).
 #pragma once
 
 #include <wayland-client.h>

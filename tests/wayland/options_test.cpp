@@ -35,6 +35,10 @@ TEST(WaylandOptions, ModesSeedTicksAndSettings) {
   EXPECT_EQ(Parse({"-background"}).mode, WaylandMode::kBackground);
   EXPECT_EQ(Parse({"--overlay"}).mode, WaylandMode::kOverlay);
   EXPECT_EQ(Parse({"--overlay", "--full-screen"}).mode, WaylandMode::kFullScreen);
+  // Drawn pictures unless --sprites, the later of the two counting.
+  EXPECT_FALSE(Parse({}).sprites);
+  EXPECT_TRUE(Parse({"--no-sprites", "-sprites"}).sprites);
+  EXPECT_FALSE(Parse({"--sprites", "--no-sprites"}).sprites);
 
   const WaylandOptions options =
       Parse({"--seed", "4294967295", "--ticks", "0", "--speed", "30000", "-count", "16", "--large",

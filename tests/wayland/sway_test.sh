@@ -237,8 +237,8 @@ full_screen)
     # shellcheck disable=SC2086
     start_saver run $run $options
     wait_status run 1 || continue
-    sprites=1
-    [[ $options == *--no-sprites* ]] && sprites=0
+    sprites=0
+    [[ $options == *--sprites* ]] && sprites=1
     [ "$(field "$line" sizes)" = 1024x768 ] && [ "$(field "$line" sprites)" = $sprites ] ||
       fail "$options: $line"
     # shellcheck disable=SC2086
@@ -246,7 +246,7 @@ full_screen)
     stop_saver "$options"
   done <<'CASES'
 --count 16|--set Girls=16
---count 16 --no-sprites|--set Girls=16
+--count 16 --sprites|--set Girls=16
 --count 5 --large --hosiery --color OrangeRed|--set Girls=5 --set ImageSize=1 --set ColorMode=1 --set ColorSkirtR=255 --set ColorSkirtG=69 --set ColorSkirtB=0
 --no-smile --no-slip --no-wind --color #00ff80|--set ActionSmile=0 --set ActionSlip=0 --set ActionWind=0 --set ColorSkirtR=0 --set ColorSkirtG=255 --set ColorSkirtB=128
 CASES
@@ -274,9 +274,10 @@ CASES
   }
   stop_saver "first step"
 
-  # An output of scale 2: the walkers in device pixels, the surface at half the size.
+  # An output of scale 2: the walkers in device pixels, the surface at half the size, drawn
+  # even when sprites are asked for.
   swaymsg_ output HEADLESS-1 scale 2
-  start_saver run $run --count 16
+  start_saver run $run --count 16 --sprites
   wait_status run 1 && {
     [ "$(field "$line" sizes)" = 1024x768 ] && [ "$(field "$line" scales)" = 2 ] &&
       [ "$(field "$line" sprites)" = 0 ] || fail "scale 2: $line"
@@ -523,7 +524,7 @@ stall)
   # draws on. 600 ticks at Speed 10 take about 10 s at the output's 60 frames a second: the
   # stall comes 1 s in, and the rest is drawn after it.
   start_sway 640 480
-  for options in "" --no-sprites; do
+  for options in "" --sprites; do
     # shellcheck disable=SC2086
     start_saver stall --seed 21 --ticks 600 --speed 10 --count 16 $options
     wait_for 30 eval 'in_session swaymsg -t get_tree | grep -q "\"app_id\": \"tovarin\""' ||
@@ -531,17 +532,17 @@ stall)
     sleep 1
     kill -STOP "$sway_pid"
     sleep 10
-    running "$saver_pid" || fail "${options:-sprites}: ended while the compositor was stopped: $(cat "$work/stall.err")"
-    [ -s "$work/stall.out" ] && fail "${options:-sprites}: all 600 ticks before the stall ended: $(cat "$work/stall.out")"
+    running "$saver_pid" || fail "${options:-drawn}: ended while the compositor was stopped: $(cat "$work/stall.err")"
+    [ -s "$work/stall.out" ] && fail "${options:-drawn}: all 600 ticks before the stall ended: $(cat "$work/stall.out")"
     kill -CONT "$sway_pid"
-    changing HEADLESS-1 "${options:-sprites}, after the stall"
+    changing HEADLESS-1 "${options:-drawn}, after the stall"
     wait_status stall 1 && {
-      [ "$(field "$line" ticks)" = 600 ] || fail "${options:-sprites}: $line"
-      output_matches HEADLESS-1 640 480 "${options:-sprites}, 600 ticks over a stall" \
+      [ "$(field "$line" ticks)" = 600 ] || fail "${options:-drawn}: $line"
+      output_matches HEADLESS-1 640 480 "${options:-drawn}, 600 ticks over a stall" \
         --seed 21 --ticks 600 --set Speed=10 --set Girls=16
     }
-    [ -s "$work/stall.err" ] && fail "${options:-sprites}, stall: $(cat "$work/stall.err")"
-    stop_saver "${options:-sprites}, stall"
+    [ -s "$work/stall.err" ] && fail "${options:-drawn}, stall: $(cat "$work/stall.err")"
+    stop_saver "${options:-drawn}, stall"
   done
   ;;
 
@@ -563,7 +564,7 @@ power_off)
   outputs_on() {
     if [ "$off_by" = dpms ]; then swaymsg_ output '*' dpms on; else swaymsg_ workspace 1; fi
   }
-  for options in "" --no-sprites; do
+  for options in "" --sprites; do
     # shellcheck disable=SC2086
     start_saver power --speed 10 --count 16 $options
     wait_for 30 eval 'in_session swaymsg -t get_tree | grep -q "\"app_id\": \"tovarin\""' ||
@@ -578,16 +579,16 @@ power_off)
     sleep 3
     off1=$(cpu_ns "$saver_pid")
     on=$(((on1 - on0) / 1000000)) off=$(((off1 - off0) / 1000000))
-    echo "${options:-sprites}: CPU over 3 s at Speed 10: $on ms with the output on, $off ms off ($off_by)"
+    echo "${options:-drawn}: CPU over 3 s at Speed 10: $on ms with the output on, $off ms off ($off_by)"
     # Next to nothing: a few wake-ups for what the compositor still sends (1 ms is 0.03 %).
     [ "$off" -le 15 ] && [ $((off * 20)) -le "$on" ] ||
-      fail "${options:-sprites}: $off ms of CPU over 3 s with every output off ($on ms on)"
-    running "$saver_pid" || fail "${options:-sprites}: ended with the outputs off: $(cat "$work/power.err")"
+      fail "${options:-drawn}: $off ms of CPU over 3 s with every output off ($on ms on)"
+    running "$saver_pid" || fail "${options:-drawn}: ended with the outputs off: $(cat "$work/power.err")"
     outputs_on
     sleep 0.5
-    changing HEADLESS-1 "${options:-sprites}, the output on again"
-    [ -s "$work/power.err" ] && fail "${options:-sprites}, power: $(cat "$work/power.err")"
-    stop_saver "${options:-sprites}, power"
+    changing HEADLESS-1 "${options:-drawn}, the output on again"
+    [ -s "$work/power.err" ] && fail "${options:-drawn}, power: $(cat "$work/power.err")"
+    stop_saver "${options:-drawn}, power"
   done
   ;;
 
@@ -595,7 +596,11 @@ cpu)
   # Not a test: CPU beside the X11 hack (TOVARIN_X11_HACK, a release build) in one run, each
   # full screen at 1920x1080, the X11 hack on the root of a private Xvfb. Each case runs three
   # times, the two programs side by side; CPU is what /proc/PID/schedstat counts over 20 s,
-  # from 1 s after the start. Figures go into BENCHMARKS.md.
+  # from 1 s after the start, of the saver and of its display server, and of each server
+  # alone over as long before (headless sway spends CPU with no client drawing, Xvfb hardly
+  # any): the net figures leave that out. TOVARIN_CPU_CASES picks
+  # cases by label ("defaults", "16 doubled"; all when unset), TOVARIN_CPU_WAYLAND_OPTIONS adds
+  # options to the Wayland client. Figures go into BENCHMARKS.md.
   hack=${TOVARIN_X11_HACK:?set TOVARIN_X11_HACK to the X11 hack}
   seconds=${TOVARIN_CPU_SECONDS:-20}
   start_sway 1920 1080
@@ -605,9 +610,15 @@ cpu)
   xvfb_pid=$!
   pids+=("$xvfb_pid")
   read -r -t 30 number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
-  on_cpu() { awk '{ print $1 }' "/proc/$1/schedstat"; }
   median() { sort -n | sed -n 2p; }
+  sleep 1
+  s0=$(cpu_ns "$sway_pid") v0=$(cpu_ns "$xvfb_pid")
+  sleep "$seconds"
+  s1=$(cpu_ns "$sway_pid") v1=$(cpu_ns "$xvfb_pid")
+  sway_alone=$(((s1 - s0) / 1000)) xvfb_alone=$(((v1 - v0) / 1000))
+  echo "alone over $seconds s: sway $sway_alone us, Xvfb $xvfb_alone us"
   while IFS='|' read -r label options; do
+    [ -z "${TOVARIN_CPU_CASES:-}" ] || [[ ,$TOVARIN_CPU_CASES, == *,$label,* ]] || continue
     for run in 1 2 3; do
       # shellcheck disable=SC2086
       start_saver cpu --seed 7 $options ${TOVARIN_CPU_WAYLAND_OPTIONS:-}
@@ -617,22 +628,35 @@ cpu)
       x11_pid=$!
       pids+=("$x11_pid")
       sleep 1
-      w0=$(on_cpu "$wayland_pid") x0=$(on_cpu "$x11_pid")
-      s0=$(on_cpu "$sway_pid") v0=$(on_cpu "$xvfb_pid")
+      w0=$(cpu_ns "$wayland_pid") x0=$(cpu_ns "$x11_pid")
+      s0=$(cpu_ns "$sway_pid") v0=$(cpu_ns "$xvfb_pid")
       sleep "$seconds"
-      w1=$(on_cpu "$wayland_pid") x1=$(on_cpu "$x11_pid")
-      s1=$(on_cpu "$sway_pid") v1=$(on_cpu "$xvfb_pid")
+      w1=$(cpu_ns "$wayland_pid") x1=$(cpu_ns "$x11_pid")
+      s1=$(cpu_ns "$sway_pid") v1=$(cpu_ns "$xvfb_pid")
       kill -TERM "$wayland_pid" "$x11_pid"
       wait "$wayland_pid" "$x11_pid" 2>/dev/null
-      echo "$label run $run: tovarin-wayland $(((w1 - w0) / 1000)) us (sway $(((s1 - s0) / 1000)) us)," \
-        "tovarin $(((x1 - x0) / 1000)) us (Xvfb $(((v1 - v0) / 1000)) us)"
-      echo "$(((w1 - w0) / 1000))" >>"$work/wayland-$label"
-      echo "$(((x1 - x0) / 1000))" >>"$work/x11-$label"
+      w=$(((w1 - w0) / 1000)) s=$(((s1 - s0) / 1000)) x=$(((x1 - x0) / 1000)) v=$(((v1 - v0) / 1000))
+      echo "$label run $run: tovarin-wayland $w us (sway $s us), tovarin $x us (Xvfb $v us)"
+      echo "$w" >>"$work/wayland-$label"
+      echo "$x" >>"$work/x11-$label"
+      echo "$s" >>"$work/sway-$label"
+      echo "$v" >>"$work/xvfb-$label"
+      echo "$((w + s))" >>"$work/wayland-total-$label"
+      echo "$((x + v))" >>"$work/x11-total-$label"
     done
     w=$(median <"$work/wayland-$label") x=$(median <"$work/x11-$label")
-    printf '%s: median CPU over %d s: tovarin-wayland %d us (%s %%), tovarin %d us (%s %%)\n' \
-      "$label" "$seconds" "$w" "$(awk -v t="$w" -v s="$seconds" 'BEGIN { printf "%.3f", t / s / 1e4 }')" \
-      "$x" "$(awk -v t="$x" -v s="$seconds" 'BEGIN { printf "%.3f", t / s / 1e4 }')"
+    s=$(median <"$work/sway-$label") v=$(median <"$work/xvfb-$label")
+    wt=$(median <"$work/wayland-total-$label") xt=$(median <"$work/x11-total-$label")
+    printf '%s: median CPU over %d s: tovarin-wayland %d us (%s %%), sway %d us; tovarin %d us (%s %%), Xvfb %d us\n' \
+      "$label" "$seconds" "$w" "$(awk -v t="$w" -v s="$seconds" 'BEGIN { printf "%.3f", t / s / 1e4 }')" "$s" \
+      "$x" "$(awk -v t="$x" -v s="$seconds" 'BEGIN { printf "%.3f", t / s / 1e4 }')" "$v"
+    printf '%s: client %s times the hack; client + sway %d us, %s times the hack + Xvfb (%d us)\n' \
+      "$label" "$(awk -v a="$w" -v b="$x" 'BEGIN { printf "%.2f", a / b }')" "$wt" \
+      "$(awk -v a="$wt" -v b="$xt" 'BEGIN { printf "%.2f", a / b }')" "$xt"
+    printf '%s: net of the servers alone: client + sway %d us, %s times the hack + Xvfb (%d us)\n' \
+      "$label" "$((wt - sway_alone))" \
+      "$(awk -v a="$((wt - sway_alone))" -v b="$((xt - xvfb_alone))" 'BEGIN { printf "%.2f", a / b }')" \
+      "$((xt - xvfb_alone))"
   done <<'CASES'
 defaults|
 16 doubled|--count 16 --large
