@@ -20,6 +20,10 @@ namespace {
 constexpr const char* kSaverClassName = "WindowsScreenSaverClass";
 constexpr const char* kFullScreenTitle = "Screen Saver";
 constexpr const char* kPreviewTitle = "Preview";
+// The mutex held by the running full-screen saver, in the session's namespace; the name
+// without its first kSessionPrefix characters is the bare one.
+constexpr char kFullScreenMutex[] = "Local\\Tovarin.FullScreenSaver";
+constexpr int kSessionPrefix = 6;
 // Exit code of a process started with a line it cannot use.
 constexpr int kMalformedLineExit = 2;
 // How far, in screen pixels along either axis, the mouse may drift from where the saver
@@ -196,15 +200,30 @@ ATOM RegisterSaverClass() {
   return RegisterClassA(&saverClass);
 }
 
+// Whether this process is the one full-screen saver of the session. The window alone cannot
+// decide it: two savers started together would both find none and both make one, and each
+// would then close the other as it took the foreground. The first to create the named mutex
+// wins; the handle stays open, so the mutex lasts as long as this process. Systems without
+// sessions refuse a backslash in the name and get the bare name, which is where sessions put
+// it by default anyway. When no mutex can be made at all, the window check alone decides.
+bool ClaimFullScreen() {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, kFullScreenMutex);
+  if (mutex == nullptr) mutex = CreateMutexA(nullptr, FALSE, kFullScreenMutex + kSessionPrefix);
+  return mutex == nullptr || GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
 // Creates the saver window (a child of `parent` in preview, else full screen) and runs its
 // message loop until the window is destroyed. Returns the process exit code.
 int RunSaver(HWND parent) {
   if (parent == nullptr) {
-    // One full-screen saver at a time: a second start brings the first to the front.
+    // One full-screen saver at a time: a second start brings the first to the front, when
+    // its window is already there, and ends.
+    const bool another = !ClaimFullScreen();
     if (HWND running = FindWindowA(kSaverClassName, kFullScreenTitle)) {
       SetForegroundWindow(running);
       return 0;
     }
+    if (another) return 0;
     LoadPasswordCheck();
   }
   if (RegisterSaverClass() == 0) {

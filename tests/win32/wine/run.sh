@@ -240,6 +240,46 @@ check_second_start() {
   [[ $rc -eq 0 && $windows -eq 1 ]]
 }
 
+# Two /s started together, as a system that starts the saver twice at once would: in each of
+# 20 rounds, once one of them has ended (or 10 s have passed), exactly one of the two processes
+# must be running and exactly one saver window must exist and be shown, and stay so for half a
+# second (two savers that each take the foreground from the other close each other).
+saver_windows() { wine "$HELPER" windows WindowsScreenSaverClass 2>/dev/null | tr -d '\r' | grep -c '^window '; }
+one_settled() {
+  local running=0 pid
+  for pid in "$@"; do alive "$pid" && running=$((running + 1)); done
+  [[ $running -eq 0 ]] || { [[ $running -eq 1 ]] && saver_shown; }
+}
+check_two_starts_together() {
+  local round pids pid running windows shown bad=0 tally=()
+  for round in $(seq 1 20); do
+    wine "$SCR" /s >>"$WORK/saver.log" 2>&1 &
+    pids=("$!")
+    wine "$SCR" /s >>"$WORK/saver.log" 2>&1 &
+    pids+=("$!")
+    STARTED+=("${pids[@]}")
+    wait_for 10 one_settled "${pids[@]}"
+    sleep 0.5
+    running=0
+    for pid in "${pids[@]}"; do alive "$pid" && running=$((running + 1)); done
+    windows=$(saver_windows)
+    shown=$(window_count "Screen Saver")
+    tally+=("$running/$windows/$shown")
+    [[ $running -eq 1 && $windows -eq 1 && $shown -eq 1 ]] || bad=$((bad + 1))
+    for pid in "${pids[@]}"; do
+      if alive "$pid"; then
+        xdotool key space
+        wait_for 10 gone "$pid" || kill "$pid" 2>/dev/null
+      fi
+      wait "$pid" 2>/dev/null
+    done
+    xdotool keyup space 2>/dev/null
+  done
+  note "processes/windows/shown after each round: ${tally[*]}"
+  note "$bad of 20 rounds without exactly one saver"
+  [[ $bad -eq 0 ]]
+}
+
 check_malformed_lines() {
   local line rc bad=0 started
   for line in "/p" "/p:" "/p abc" "/p 12abc" "/p 123456789" "/c:0x10" "/x" "/s 12" "-q" "/pp 5"; do
@@ -612,6 +652,7 @@ check "a mouse move ends the saver within 500 ms" check_move_ends
 check "a 1-pixel mouse move does not end the saver" check_jitter_keeps
 check "the mouse wheel, up, down, left or right, ends the saver within 500 ms" check_wheel_ends
 check "a second /s brings the first to the front and exits" check_second_start
+check "two /s started together leave exactly one saver, 20 rounds" check_two_starts_together
 check "malformed command lines exit nonzero without a window" check_malformed_lines
 check "/p HWND: the child appears, ignores input and dies with its parent" check_preview_lifecycle
 check "/p HWND of a parent that dies during the preview's start: no preview is left" check_preview_parent_dies_at_start
