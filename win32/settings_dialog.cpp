@@ -175,24 +175,20 @@ void UpdateColorSwatch(HWND hDlg) {
 
   HDC buttonDc = GetDC(button);
   HDC memoryDc = CreateCompatibleDC(buttonDc);
+  const RECT face{0, 0, width - 2 * bx, height - 2 * by};
   // Compatible with the button's context: one made for the memory context would be
   // monochrome.
-  HBITMAP bitmap = CreateCompatibleBitmap(buttonDc, width - 2 * bx, height - 2 * by);
+  HBITMAP bitmap = CreateCompatibleBitmap(buttonDc, face.right, face.bottom);
   SelectObject(memoryDc, bitmap);
+  // The whole bitmap in the colour, edge to edge: no outline, whose pen would leave the
+  // context's background between its dashes.
   HBRUSH brush = CreateSolidBrush(color);
-  HPEN pen = CreatePen(PS_DASH, 0, color);
-  SelectObject(memoryDc, brush);
-  SelectObject(memoryDc, pen);
-  // The full client size, larger than the bitmap: of the outline only the top row and the
-  // left column land on it, dashed, with the context's default white background in the gaps.
-  Rectangle(memoryDc, 0, 0, width, height);
-  // The button paints later, after the memory context is gone and has let go of the bitmap;
-  // the pen and the brush are deleted once no context holds them.
+  FillRect(memoryDc, &face, brush);
+  DeleteObject(brush);
+  // The button paints later, after the memory context is gone and has let go of the bitmap.
   SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
   DeleteDC(memoryDc);
   ReleaseDC(button, buttonDc);
-  DeleteObject(pen);
-  DeleteObject(brush);
   DeleteSwatch();
   DialogState().swatch = bitmap;
 }

@@ -467,7 +467,7 @@ Pixels ReadBitmap(HBITMAP bitmap) {
   return pixels;
 }
 
-TEST_F(DialogTest, SwatchIsTheSkirtColorWithADashedTopAndLeftEdge) {
+TEST_F(DialogTest, SwatchIsTheSkirtColorEdgeToEdge) {
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
   HWND button = GetDlgItem(dialog, TOVARIN_IDC_COLOR_BUTTON);
@@ -490,29 +490,16 @@ TEST_F(DialogTest, SwatchIsTheSkirtColorWithADashedTopAndLeftEdge) {
   ASSERT_GT(pixels.width, 4);
   ASSERT_GT(pixels.height, 4);
 
-  // Fill everywhere but the top row and the left column, which hold the dashed outline:
-  // the colour with white in the gaps.
-  int fillMismatches = 0;
-  for (int y = 1; y < pixels.height; ++y) {
-    for (int x = 1; x < pixels.width; ++x) fillMismatches += pixels.At(x, y) != color;
-  }
-  EXPECT_EQ(fillMismatches, 0);
-  auto expectDashed = [&](std::vector<COLORREF> edge, const char* which) {
-    int dashes = 0, gaps = 0, others = 0;
-    for (COLORREF c : edge) {
-      dashes += c == color;
-      gaps += c == RGB(255, 255, 255);
-      others += c != color && c != RGB(255, 255, 255);
+  // Every pixel, the edge rows and columns with the rest; the first few that differ are named.
+  int mismatches = 0;
+  std::string where;
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < pixels.width; ++x) {
+      if (pixels.At(x, y) == color) continue;
+      if (++mismatches <= 5) where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
     }
-    EXPECT_GT(dashes, 0) << which;
-    EXPECT_GT(gaps, 0) << which;
-    EXPECT_EQ(others, 0) << which;
-  };
-  std::vector<COLORREF> top, left;
-  for (int x = 0; x < pixels.width; ++x) top.push_back(pixels.At(x, 0));
-  for (int y = 0; y < pixels.height; ++y) left.push_back(pixels.At(0, y));
-  expectDashed(top, "top row");
-  expectDashed(left, "left column");
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << pixels.width << "x" << pixels.height << ", at" << where;
 }
 
 // The colour button with its BM_SETIMAGE kept from the control: the version 6 button of

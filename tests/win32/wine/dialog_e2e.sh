@@ -22,13 +22,13 @@
 # exits 1 and writes them all (Japanese, English); Esc exits 0 and writes nothing (both); a
 # typed speed survives OK, also when the box shows it grouped ("1,500"); a stored 2000, shown
 # grouped, survives OK in de_DE, fr_FR, es_ES, ru_RU, en_US and ja_JP; the English speed box
-# takes a number longer than six digits and no letters; 30,000 shows whole in
-# the speed box at 96 and 144 dpi (both); help without TOVARIN.HLP: the help window opens and
-# Esc closes it, F1 shows the speed box's popup and Esc closes it, and no help engine process
-# runs afterwards (both); with a TOVARIN.HLP beside the program, Help starts Wine's help
-# engine, and none is left once the dialog has closed, also from a folder whose name lies
-# outside the ANSI code page ("スクリーン" under en_US). Screenshots of both dialogs, the about
-# boxes and the help window at 96 and 144 dpi.
+# takes a number longer than six digits and no letters; 30,000 shows whole in the speed box
+# and the colour swatch shows its colour edge to edge, at 96 and 144 dpi (both); help without
+# TOVARIN.HLP: the help window opens and Esc closes it, F1 shows the speed box's popup and Esc
+# closes it, and no help engine process runs afterwards (both); with a TOVARIN.HLP beside the
+# program, Help starts Wine's help engine, and none is left once the dialog has closed, also
+# from a folder whose name lies outside the ANSI code page ("スクリーン" under en_US).
+# Screenshots of both dialogs, the about boxes and the help window at 96 and 144 dpi.
 set -u
 
 scr=${1:?usage: dialog_e2e.sh PATH/TO/TOVARIN.SCR [OUTPUT_DIR]}
@@ -467,7 +467,8 @@ else
 fi
 
 # 6. 30,000 shows whole in the speed box at 96 and 144 dpi, in both languages, with the
-#    caret after it; screenshots of the dialog, the about box and the help window.
+#    caret after it; the colour swatch is the stored colour edge to edge; screenshots of the
+#    dialog, the about box and the help window.
 speed_box() {
   local line
   open_dialog "$locale_name at $dpi dpi" || return
@@ -480,6 +481,7 @@ speed_box() {
     fail "$locale_name at $dpi dpi: \"${line##* }\", first digit at $first, last at $last, room $left..$right"
   fi
   import -window root "$out/dialog-$locale_name-$dpi.png"
+  swatch_filled "$out/dialog-$locale_name-$dpi.png"
   wine "$helper" click "$help_button" "$about_button"
   sleep 1
   import -window root "$out/about-$locale_name-$dpi.png"
@@ -493,7 +495,24 @@ speed_box() {
   close_with Escape
   expect_code "$locale_name at $dpi dpi, Esc" 0
 }
+# The colour button's swatch on screen: the pixels of the stored colour fill the rectangle
+# around them, edge rows and columns included, and that rectangle is the size of a button face.
+swatch_filled() {
+  local result size
+  if result=$(python3 "$here/image_check.py" filled "$1" "${swatch_rgb[@]}"); then
+    size=${result%%+*}
+    if [[ ${size%x*} -ge 40 && ${size#*x} -ge 12 ]]; then
+      pass "$locale_name at $dpi dpi: the swatch is the colour edge to edge ($result)"
+      return
+    fi
+  fi
+  fail "$locale_name at $dpi dpi: the swatch is not the colour edge to edge ($result)"
+}
+swatch_rgb=(200 40 96)
 wine reg add "$key" /v Speed /t REG_DWORD /d 30000 /f >/dev/null
+wine reg add "$key" /v ColorSkirtR /t REG_DWORD /d 200 /f >/dev/null
+wine reg add "$key" /v ColorSkirtG /t REG_DWORD /d 40 /f >/dev/null
+wine reg add "$key" /v ColorSkirtB /t REG_DWORD /d 96 /f >/dev/null
 for resolution in 96 144; do
   [[ $resolution == "$dpi" ]] || set_dpi "$resolution"
   for name in ja_JP.UTF-8 en_US.UTF-8; do

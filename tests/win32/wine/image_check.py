@@ -8,6 +8,9 @@
                                           colour R,G,B and each cluster of them lies inside
                                           one of LANES equal lanes across the width
   image_check.py drawn SHOT.png           exit 0 when any pixel is not black
+  image_check.py filled SHOT.png R G B    exit 0 when the pixels of colour R,G,B exist and
+                                          fill the rectangle that bounds them, every pixel;
+                                          prints the rectangle and where the others lie
 """
 import subprocess
 import sys
@@ -74,11 +77,31 @@ def drawn(path):
     return 0 if any(pixels) else 1
 
 
+def filled(path, rgb):
+    width, _, pixels = read(path)
+    colour = bytes(rgb)
+    found = [i // 3 for i in range(0, len(pixels), 3) if pixels[i:i + 3] == colour]
+    if not found:
+        print("no pixel of the colour")
+        return 1
+    xs = [p % width for p in found]
+    left, right, top, bottom = min(xs), max(xs), found[0] // width, found[-1] // width
+    others = [(x, y) for y in range(top, bottom + 1) for x in range(left, right + 1)
+              if pixels[3 * (y * width + x):3 * (y * width + x) + 3] != colour]
+    rows = sorted({y - top for _, y in others})
+    columns = sorted({x - left for x, _ in others})
+    print(f"{right - left + 1}x{bottom - top + 1}+{left}+{top}, {len(others)} pixels of another "
+          f"colour, in rows {rows[:8]} and columns {columns[:8]} of it")
+    return 0 if not others else 1
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "same":
         return same(argv[2], argv[3])
     if len(argv) == 7 and argv[1] == "walkers":
         return walkers(argv[2], int(argv[3]), [int(v) for v in argv[4:7]])
+    if len(argv) == 6 and argv[1] == "filled":
+        return filled(argv[2], [int(v) for v in argv[3:6]])
     if len(argv) == 3 and argv[1] == "drawn":
         return drawn(argv[2])
     print(__doc__, file=sys.stderr)
