@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "wayland/client.h"
-#include "wayland/saver.h"
+#include "wayland/saver_window.h"
 #include "wayland/surfaces.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"

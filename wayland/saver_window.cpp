@@ -1,4 +1,4 @@
-#include "wayland/saver.h"
+#include "wayland/saver_window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -35,7 +35,7 @@
 #include "posix/stop_signals.h"
 #include "wayland/client.h"
 #include "wayland/options.h"
-#include "wayland/saver.h"
+#include "wayland/saver_window.h"
 #include "wayland/surfaces.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"

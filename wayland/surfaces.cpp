@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "wayland/client.h"
-#include "wayland/saver.h"
+#include "wayland/saver_window.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "wayland/saver.h"
+#include "wayland/saver_window.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 

@@ -1,6 +1,6 @@
 // The Wayland saver window without a compositor: its pictures against the software canvas over the
 // monitor layout tovarin-render draws, the damage each tick reports, the schedule and input.
-#include "wayland/saver.h"
+#include "wayland/saver_window.h"
 
 #include <gtest/gtest.h>
 
