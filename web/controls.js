@@ -1,6 +1,9 @@
 // The controls over the saver (the settings and full-screen buttons) and the keys and pointer:
-// the controls show while the pointer moves and fade after; in full screen a key, a click or
-// a real move of the pointer ends it, as input ends a saver.
+// the controls show while the pointer moves and at a tap or a click, and fade after; they
+// fade by opacity alone, so that they take the focus and a tap at all times, and stay while
+// the pointer is over them or the keyboard's focus is on them (style.css). S opens and closes
+// the settings, F goes full screen; in full screen a key, a click or a real move of the
+// pointer ends it, as input ends a saver.
 
 // How far the pointer may drift in full screen, in CSS pixels along either axis, before the
 // saver takes it for a person: the Windows saver's slack, so that a nudged table or a jittery
@@ -14,9 +17,9 @@ export function startControls({ hook, panel }) {
   const controls = document.getElementById('controls');
   const fullScreenButton = document.getElementById('full-screen-button');
 
-  // The controls: shown while the pointer moves (or the keyboard moves onto them), faded a
-  // few seconds after unless the panel is open; never before any input, never with the test
-  // hook, never in full screen.
+  // The controls: shown while the pointer moves, at a tap or a click (a tap on a touch
+  // screen sends no move) or as the keyboard moves onto them, faded a few seconds after unless
+  // the panel is open; never before any input, never with the test hook, never in full screen.
   let controlsTimer = 0;
   function showControls() {
     if (hook.frozen || document.fullscreenElement) return;
@@ -24,8 +27,16 @@ export function startControls({ hook, panel }) {
     clearTimeout(controlsTimer);
     controlsTimer = setTimeout(fadeControls, CONTROLS_SHOWN_MS);
   }
+  // A mouse over them keeps them (a touch screen's hover stays after the tap that made it).
+  let hoveringMouse = false;
+  controls.addEventListener('pointerenter', (event) => {
+    hoveringMouse = event.pointerType === 'mouse';
+  });
+  controls.addEventListener('pointerleave', () => {
+    hoveringMouse = false;
+  });
   function fadeControls() {
-    if (panel.shown()) {
+    if (panel.shown() || hoveringMouse) {
       controlsTimer = setTimeout(fadeControls, CONTROLS_SHOWN_MS);
       return;
     }
@@ -43,10 +54,11 @@ export function startControls({ hook, panel }) {
   // screen, so a position from before cannot be compared.
   let anchor = null;
   let cursorTimer = 0;
-  fullScreenButton.addEventListener('click', () => {
+  const enterFullScreen = () => {
     const root = document.documentElement;
     if (root.requestFullscreen) root.requestFullscreen({ navigationUI: 'hide' }).catch(() => {});
-  });
+  };
+  fullScreenButton.addEventListener('click', enterFullScreen);
   document.addEventListener('fullscreenchange', () => {
     clearTimeout(cursorTimer);
     if (document.fullscreenElement) {
@@ -82,6 +94,8 @@ export function startControls({ hook, panel }) {
     if (document.fullscreenElement) {
       event.preventDefault();
       leaveFullScreen();
+    } else {
+      showControls();
     }
   });
   window.addEventListener('keydown', (event) => {
@@ -90,15 +104,17 @@ export function startControls({ hook, panel }) {
       leaveFullScreen();
       return;
     }
+    const key = event.key.toLowerCase();
+    const plain =
+      !event.ctrlKey && !event.altKey && !event.metaKey && !(event.target instanceof HTMLInputElement);
     if (event.key === 'Escape' && panel.shown()) {
       panel.close();
-    } else if (
-      (event.key === 's' || event.key === 'S') &&
-      !event.ctrlKey && !event.altKey && !event.metaKey &&
-      !(event.target instanceof HTMLInputElement)
-    ) {
+    } else if (key === 's' && plain) {
       event.preventDefault();
       if (panel.shown()) panel.close(); else panel.open();
+    } else if (key === 'f' && plain && !hook.frozen && !fullScreenButton.hidden) {
+      event.preventDefault();
+      enterFullScreen();
     }
   });
   controls.addEventListener('focusin', showControls);

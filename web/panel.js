@@ -1,20 +1,43 @@
 // The settings panel, built from the module's schema: it shows the values the saver read, and
 // a change in it is kept in localStorage and in the address (so that the address is a link to
-// this saver) before the saver starts again with it, as a new saver window.
-import { store } from './storage.js';
+// this saver) before the saver starts again with it, as a new saver window. The numbers are
+// sliders, as on the XScreenSaver panel; beside the saver's settings it holds the page's own,
+// the pixels it draws at (storage.js).
+import { pixelsSetting, store } from './storage.js';
 
 // The panel and the button that opens it; `onOpen` is called as it opens. build() fills it
-// once the module is loaded; `changed` is called after a change is kept.
+// once the module is loaded; `changed` is called after a change of the saver's settings is
+// kept, `pixelsChanged` after a change of the pixels.
 export function makePanel({ status, hook, onOpen }) {
   const panel = document.getElementById('panel');
   const settingsButton = document.getElementById('settings-button');
   const inputs = new Map();  // setting name -> its input (the colour's under each component)
   let schema = null;
-  let parseNumber = null;
   let changed = null;
+  let pixelsChanged = null;
+  let pixelsInput = null;
 
-  function hex(value) {
-    return value.toString(16).padStart(2, '0');
+  const hex = (value) => value.toString(16).padStart(2, '0');
+  const settingOf = (control) => schema.settings.find((s) => s.name === control.settings[0]);
+
+  // A slider's position for a value, and the value at a position: an inverted slider runs
+  // from its high end on the left to its low end on the right (a period: right is faster). A
+  // value outside the slider's range (a link's, or one typed on a command line) sits at the
+  // nearer end and is kept until the slider moves.
+  const position = (control, value) => {
+    const held = Math.min(control.sliderHigh, Math.max(control.sliderLow, value));
+    return control.inverted ? control.sliderLow + control.sliderHigh - held : held;
+  };
+  const valueAt = (control, at) => (control.inverted ? control.sliderLow + control.sliderHigh - at : at);
+
+  // What a screen reader says for a slider's value, and what the panel shows beside it.
+  const valueText = (control, value) =>
+    control.inverted ? `${value} milliseconds a step` : String(value);
+
+  function hint(text) {
+    const small = document.createElement('small');
+    small.textContent = text;
+    return small;
   }
 
   function buildPanel() {
@@ -25,15 +48,30 @@ export function makePanel({ status, hook, onOpen }) {
       const text = document.createElement('span');
       text.textContent = control.label;
       input.title = control.help;
+      input.dataset.kind = control.kind;
       if (control.kind === 'number') {
-        const setting = schema.settings.find((s) => s.name === control.settings[0]);
-        input.type = 'number';
-        input.min = setting.low;
-        input.max = setting.high;
+        input.type = 'range';
+        input.min = control.sliderLow;
+        input.max = control.sliderHigh;
         input.step = 1;
-        input.inputMode = 'numeric';
         label.className = 'number';
-        label.append(text, input);
+        const ends = document.createElement('span');
+        ends.className = 'ends';
+        const low = document.createElement('span');
+        const high = document.createElement('span');
+        low.textContent = control.lowLabel;
+        high.textContent = control.highLabel;
+        low.setAttribute('aria-hidden', 'true');
+        high.setAttribute('aria-hidden', 'true');
+        ends.append(low, input, high);
+        // A count is shown beside its name; a speed is seen.
+        if (!control.inverted) {
+          const shown = document.createElement('output');
+          shown.setAttribute('aria-hidden', 'true');
+          text.append(' ', shown);
+        }
+        label.append(text, ends);
+        input.addEventListener('input', () => showNumber(control, valueAt(control, Number(input.value))));
       } else if (control.kind === 'color') {
         input.type = 'color';
         label.className = 'color';
@@ -43,57 +81,86 @@ export function makePanel({ status, hook, onOpen }) {
         label.className = 'flag';
         label.append(input, text);
       }
-      input.dataset.kind = control.kind;
-      input.addEventListener('change', settingsChanged);
+      input.addEventListener('change', () => settingsChanged(control));
       for (const name of control.settings) inputs.set(name, input);
       fields.append(label);
-      if (control.kind === 'number') {
-        const hint = document.createElement('small');
-        hint.textContent = control.help;
-        fields.append(hint);
-      }
+      if (control.kind !== 'flag') fields.append(hint(control.help));
     }
+
+    const label = document.createElement('label');
+    label.className = 'flag';
+    pixelsInput = document.createElement('input');
+    pixelsInput.type = 'checkbox';
+    pixelsInput.id = 'device-pixels';
+    const text = document.createElement('span');
+    text.textContent = 'Device pixels';
+    label.append(pixelsInput, text);
+    const help = hint(
+      'on a dense screen such as a phone\u2019s, draw at its own pixels: smaller walkers. ' +
+        'Otherwise each pixel of the picture is a square of them, and the walkers keep their size.'
+    );
+    help.id = 'device-pixels-help';
+    pixelsInput.setAttribute('aria-describedby', help.id);
+    pixelsInput.addEventListener('change', () => {
+      const value = pixelsInput.checked ? 'device' : 'scaled';
+      const url = new URL(location.href);
+      for (const key of [...url.searchParams.keys()]) {
+        if (key.toLowerCase() === 'pixels') url.searchParams.delete(key);
+      }
+      url.searchParams.set('pixels', value);
+      history.replaceState(null, '', url);
+      store('pixels', value);
+      pixelsChanged();
+    });
+    fields.append(label, help);
+  }
+
+  function showNumber(control, value) {
+    const input = inputs.get(control.settings[0]);
+    const shown = input.closest('label').querySelector('output');
+    if (shown) shown.value = String(value);
+    input.setAttribute('aria-valuetext', valueText(control, value));
   }
 
   function showSettings() {
     const values = status.settings;
     for (const control of schema.controls) {
       const input = inputs.get(control.settings[0]);
+      const value = values[control.settings[0]];
       if (control.kind === 'number') {
-        input.value = String(values[control.settings[0]]);
+        input.value = String(position(control, value));
+        showNumber(control, value);
       } else if (control.kind === 'color') {
         input.value = '#' + control.settings.map((name) => hex(values[name] & 0xff)).join('');
       } else {
-        input.checked = values[control.settings[0]] !== 0;
+        input.checked = value !== 0;
       }
     }
+    pixelsInput.checked = pixelsSetting() === 'device';
   }
 
-  // The panel's values: a number box holds its value within its range (empty or not a
-  // number: the value it had).
-  function panelValues() {
+  // The values as read, with those of the control that changed taken from the panel: a
+  // slider's value stays as it was (a link's 30000 ms) unless it was the slider moved.
+  function panelValues(control) {
     const values = { ...status.settings };
-    for (const control of schema.controls) {
-      const input = inputs.get(control.settings[0]);
-      if (control.kind === 'number') {
-        const name = control.settings[0];
-        const setting = schema.settings.find((s) => s.name === name);
-        const typed = parseNumber(input.value.trim());
-        if (typed >= 0) values[name] = Math.min(setting.high, Math.max(setting.low, typed));
-      } else if (control.kind === 'color') {
-        const rgb = Number.parseInt(input.value.slice(1), 16);
-        control.settings.forEach((name, i) => {
-          values[name] = (rgb >> (8 * (2 - i))) & 0xff;
-        });
-      } else {
-        values[control.settings[0]] = input.checked ? 1 : 0;
-      }
+    const input = inputs.get(control.settings[0]);
+    if (control.kind === 'number') {
+      const setting = settingOf(control);
+      const value = valueAt(control, Number(input.value));
+      values[setting.name] = Math.min(setting.high, Math.max(setting.low, value));
+    } else if (control.kind === 'color') {
+      const rgb = Number.parseInt(input.value.slice(1), 16);
+      control.settings.forEach((name, i) => {
+        values[name] = (rgb >> (8 * (2 - i))) & 0xff;
+      });
+    } else {
+      values[control.settings[0]] = input.checked ? 1 : 0;
     }
     return values;
   }
 
-  function settingsChanged() {
-    const values = panelValues();
+  function settingsChanged(control) {
+    const values = panelValues(control);
     const url = new URL(location.href);
     for (const setting of schema.settings) {
       for (const key of [...url.searchParams.keys()]) {
@@ -128,9 +195,10 @@ export function makePanel({ status, hook, onOpen }) {
   });
 
   return {
-    build(module, onChange) {
-      ({ schema, parseNumber } = module);
+    build(module, onChange, onPixelsChange) {
+      ({ schema } = module);
       changed = onChange;
+      pixelsChanged = onPixelsChange;
       buildPanel();
     },
     show: showSettings,

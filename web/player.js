@@ -1,17 +1,44 @@
-// The saver on the page's canvas: the module's saver window laid out for the canvas's size in
-// device pixels, each tick's changed rectangles put from the module's memory, the pacing by
-// the schedule the module keeps, the pause while the page is hidden and the wake lock.
-import { addressValue } from './storage.js';
+// The saver on the page's canvas: the module's saver window laid out for the window's size,
+// each tick's changed rectangles put from the module's memory, the pacing by the schedule the
+// module keeps, the pause while the page is hidden and the wake lock.
+//
+// On a screen of more than 1.5 device pixels to a CSS pixel (a phone's, most tablets'), each
+// pixel of the picture is a square of the whole part of that ratio, so that the walkers have
+// the size they have on a desktop: the module draws a picture of the window's device pixels
+// divided by that scale, and each changed rectangle is put into a canvas of the picture's size
+// and drawn from there onto the page's canvas enlarged by whole pixels, never smoothed. The
+// page's canvas stays at device pixels, so that the squares are whole at any ratio (2.625 as
+// well as 2 or 3); a tick still puts and draws only the rectangles it changed. The page's
+// setting `pixels=device` keeps device pixels.
+import { addressValue, pixelsSetting } from './storage.js';
+
+// Past this ratio a device pixel is too small for a picture pixel.
+const DENSE_SCREEN = 1.5;
+// The longest the ticks at once of ?ticks=N run before the page takes input and draws again.
+const CATCH_UP_SLICE_MS = 8;
+// How often the picture is shown while they run.
+const CATCH_UP_SHOWN_MS = 250;
+
+// Device pixels to a picture pixel: the whole part of the device pixel ratio on a dense screen
+// unless the page's setting asks for device pixels.
+export function pictureScale(ratio, pixels) {
+  return pixels === 'device' || !(ratio > DENSE_SCREEN) ? 1 : Math.floor(ratio);
+}
 
 // Starts drawing once the canvas has a size; `onSettingsRead` is called when a new saver
-// window has read its settings into status.settings. Returns layOut: layOut(true) makes a new
-// saver window, which reads the settings again.
+// window has read its settings into status.settings. Returns layOut and rescale: layOut(true)
+// makes a new saver window, which reads the settings again; rescale() takes the pixels
+// setting again.
 export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
   const { exports, schema, parseNumber } = module;
   // Desynchronized: the canvas's changes go to the display without a commit of the page's
   // frame, which takes a fifth less of the renderer's CPU a tick (BENCHMARKS.md); all of a
   // tick's rectangles are put in one task.
   const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  // The picture at its own size, where it is enlarged: the rectangles are put here and drawn
+  // from here.
+  const picture = document.createElement('canvas');
+  const pictureContext = picture.getContext('2d', { alpha: false });
 
   let saver = 0;         // the module's saver window, 0 before the first layout
   let imageData = null;  // over the module's picture; made again when it moves
@@ -23,15 +50,21 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
     const text = addressValue('seed');
     return text === null ? -1 : parseNumber(text);
   };
+  // ?ticks=N, a hook for tests: the first layout after the page loads draws N ticks at once
+  // instead of one, and only with the test hook `frozen`, which plays no ticks after them; any
+  // other layout, and any page that plays, draws one.
+  let ticksPending = hook.frozen;
   const ticksAtOnce = () => {
+    if (!ticksPending) return 1;
+    ticksPending = false;
     const text = addressValue('ticks');
     const ticks = text === null ? -1 : parseNumber(text);
     return ticks < 0 ? 1 : ticks;
   };
 
-  // Puts the rectangles the last draw or step changed onto the canvas.
-  function paint() {
-    const count = exports.tovarin_change_count(saver);
+  // The views of the module's memory the painting takes, made again when the picture moves or
+  // the memory grows: no view is made at each tick, so a tick allocates nothing.
+  function views() {
     const width = status.width;
     const height = status.height;
     const pixels = exports.tovarin_pixels(saver);
@@ -45,15 +78,32 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
       const view = new Uint8ClampedArray(exports.memory.buffer, pixels, width * height * 4);
       imageData = new ImageData(view, width, height);
     }
-    // No view is made for the rectangles at each tick: a tick allocates nothing.
     if (words === null || words.buffer !== exports.memory.buffer) {
       words = new Int32Array(exports.memory.buffer);
     }
+  }
+
+  // A rectangle of the picture onto the canvas: straight at device pixels, else through the
+  // picture's own canvas, enlarged.
+  function put(left, top, width, height) {
+    const scale = status.scale;
+    if (scale === 1) {
+      context.putImageData(imageData, 0, 0, left, top, width, height);
+      return;
+    }
+    pictureContext.putImageData(imageData, 0, 0, left, top, width, height);
+    context.drawImage(picture, left, top, width, height, left * scale, top * scale, width * scale, height * scale);
+  }
+
+  // Puts the rectangles the last draw or step changed onto the canvas.
+  function paint() {
+    views();
+    const count = exports.tovarin_change_count(saver);
     const rects = exports.tovarin_changes(saver) >> 2;
     for (let i = rects; i < rects + count * 4; i += 4) {
       const left = words[i];
       const top = words[i + 1];
-      context.putImageData(imageData, 0, 0, left, top, words[i + 2] - left, words[i + 3] - top);
+      put(left, top, words[i + 2] - left, words[i + 3] - top);
     }
   }
 
@@ -77,9 +127,61 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
     onSettingsRead();
   }
 
-  // A layout for the canvas's size, as a new saver window: the canvas black, the first tick
+  // Puts the whole picture onto the canvas.
+  function paintAll() {
+    views();
+    put(0, 0, status.width, status.height);
+  }
+
+  // The ticks at once of ?ticks=N run in slices of a few milliseconds, each its own task, so
+  // that the page takes input and draws between them however many there are; the picture is
+  // shown now and then, and when they end. A new layout stops them.
+  let catchUp = null;  // { left: steps still to take, started, shown: when last painted }
+  const nextSlice = new MessageChannel();
+  nextSlice.port1.onmessage = runSlice;
+  function runSlice() {
+    if (catchUp === null) return;
+    const sliceEnd = performance.now() + CATCH_UP_SLICE_MS;
+    let now = 0;
+    do {
+      if (catchUp.left === 0) {
+        finishCatchUp();
+        return;
+      }
+      exports.tovarin_step(saver);
+      catchUp.left -= 1;
+      status.ticks += 1;
+      now = performance.now();
+    } while (now < sliceEnd);
+    if (now - catchUp.shown >= CATCH_UP_SHOWN_MS) {
+      paintAll();
+      catchUp.shown = now;
+    }
+    nextSlice.port2.postMessage(null);
+  }
+  function finishCatchUp() {
+    const { started } = catchUp;
+    catchUp = null;
+    // The last of the ticks at once is the schedule's first, which sets its phase.
+    status.deadline = draw();
+    paintAll();
+    status.catchUpMs = performance.now() - started;
+    settle();
+  }
+
+  // After a layout and its ticks at once: still with the test hook, else playing.
+  function settle() {
+    if (hook.frozen) {
+      status.state = 'frozen';
+    } else {
+      play();
+    }
+  }
+
+  // A layout for the picture's size, as a new saver window: the canvas black, the first tick
   // at once (or the ticks of ?ticks=N), then one each Speed period.
   function layOut(fresh) {
+    catchUp = null;
     const width = status.width;
     const height = status.height;
     if (fresh || saver === 0) {
@@ -90,23 +192,19 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
     }
     exports.tovarin_reshape(saver, width, height, Date.now() / 1000);
     context.fillStyle = '#000';
-    context.fillRect(0, 0, width, height);
+    context.fillRect(0, 0, canvas.width, canvas.height);
     // The last of the ticks at once is the schedule's first, which sets its phase; with none
     // at once, the first is drawn a period later.
     const count = ticksAtOnce();
-    const started = performance.now();
-    for (let i = 1; i < count; ++i) {
-      exports.tovarin_step(saver);
-      paint();
-      status.ticks += 1;
+    if (count > 1) {
+      stopWaking();
+      status.state = 'ticking';
+      catchUp = { left: count - 1, started: performance.now(), shown: performance.now() };
+      runSlice();
+      return;
     }
     status.deadline = count > 0 ? draw() : performance.now() + period;
-    status.catchUpMs = performance.now() - started;
-    if (hook.frozen) {
-      status.state = 'frozen';
-    } else {
-      play();
-    }
+    settle();
   }
 
   // The page sleeps until the deadline and draws when it wakes: once a tick, never between
@@ -135,7 +233,7 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
 
   // From a new layout, or back from hidden: the next tick by the schedule.
   function play() {
-    if (hook.frozen || saver === 0 || status.state === 'failed') return;
+    if (hook.frozen || saver === 0 || catchUp !== null || status.state === 'failed') return;
     stopWaking();
     if (document.hidden) {
       status.state = 'paused';
@@ -167,16 +265,38 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
     }
   }
 
-  // The canvas covers the window at device pixels, one canvas pixel to one screen pixel.
-  function resized(width, height) {
-    width = Math.max(1, width);
-    height = Math.max(1, height);
-    if (width === status.width && height === status.height) return;
+  // The canvas covers the window at device pixels, one canvas pixel to one screen pixel. The
+  // picture is a whole number of picture pixels from its top left corner; what is left of the
+  // window beside and below it (less than a picture pixel) is black.
+  let deviceSize = null;  // the window's, as last seen
+  function resized() {
+    if (deviceSize === null) return;
+    const scale = pictureScale(window.devicePixelRatio || 1, pixelsSetting());
+    const width = Math.max(1, Math.floor(deviceSize.width / scale));
+    const height = Math.max(1, Math.floor(deviceSize.height / scale));
+    const cleared = canvas.width !== deviceSize.width || canvas.height !== deviceSize.height;
+    if (cleared) {
+      canvas.width = deviceSize.width;
+      canvas.height = deviceSize.height;
+      context.imageSmoothingEnabled = false;
+    }
+    const same = width === status.width && height === status.height;
+    const rescaled = scale !== status.scale;
     status.width = width;
     status.height = height;
-    canvas.width = width;
-    canvas.height = height;
-    layOut(false);
+    status.scale = scale;
+    if (scale > 1 && (picture.width !== width || picture.height !== height)) {
+      picture.width = width;
+      picture.height = height;
+    }
+    if (!same) {
+      layOut(false);
+    } else if (cleared || rescaled) {
+      // The same picture on a new canvas, or at another scale.
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      if (saver !== 0) paintAll();
+    }
   }
 
   function watchSize() {
@@ -193,7 +313,8 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
         width = box.inlineSize;
         height = box.blockSize;
       }
-      resized(width, height);
+      deviceSize = { width: Math.max(1, width), height: Math.max(1, height) };
+      resized();
     });
     try {
       observer.observe(canvas, { box: 'device-pixel-content-box' });
@@ -204,5 +325,5 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
 
   document.addEventListener('visibilitychange', () => (document.hidden ? pause() : play()));
   watchSize();
-  return layOut;
+  return { layOut, rescale: resized };
 }

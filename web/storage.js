@@ -28,3 +28,11 @@ export function store(name, value) {
     // Storage turned off or full: the values live as long as the page.
   }
 }
+
+// The page's own setting of the pixels it draws at: 'device' for the screen's own pixels, or
+// 'scaled' (the default) for picture pixels of whole squares of them on a dense screen, so
+// that the walkers keep their size. The address's over localStorage's, as for the saver's.
+export function pixelsSetting() {
+  const text = addressValue('pixels') ?? storedValue('pixels');
+  return text !== null && text.toLowerCase() === 'device' ? 'device' : 'scaled';
+}

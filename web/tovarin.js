@@ -11,14 +11,19 @@ import { startSaver } from './player.js';
 import { query } from './storage.js';
 
 const hook = { frozen: query().has('frozen'), preview: query().has('preview') };
+// With the test hook the controls never show, not even under the pointer or with the focus.
+if (hook.frozen) document.documentElement.classList.add('frozen');
 const message = document.getElementById('message');
 
 // What tests and a curious person can read: window.tovarinPage.
 const status = {
-  state: 'loading',  // loading, playing, paused (hidden), frozen (the test hook), failed
+  // loading, ticking (the ticks at once of ?ticks=N), playing, paused (hidden), frozen (the
+  // test hook), failed
+  state: 'loading',
   ticks: 0,          // since the page loaded
-  width: 0,          // the picture, device pixels
+  width: 0,          // the picture, in picture pixels
   height: 0,
+  scale: 1,          // device pixels along a side of a picture pixel
   settings: {},      // the ten values as the saver read them
   catchUpMs: 0,      // how long the ticks at once of ?ticks=N took, drawing included
   deadline: 0,       // of the next tick, performance.now() milliseconds
@@ -37,9 +42,9 @@ async function start() {
   const panel = makePanel({ status, hook, onOpen: () => showControls() });
   showControls = startControls({ hook, panel });
   const module = await loadModule();
-  let layOut = null;
-  panel.build(module, () => layOut(true));
-  layOut = startSaver({
+  let saver = null;
+  panel.build(module, () => saver.layOut(true), () => saver.rescale());
+  saver = startSaver({
     module, status, hook, canvas: document.getElementById('saver'), onSettingsRead: panel.show,
   });
   registerOfflineWorker();

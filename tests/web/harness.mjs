@@ -81,7 +81,8 @@ export async function launch() {
 
 // A page of its own browser context (its own localStorage), that fails the test on any
 // console error or uncaught exception.
-export async function openPage(browser, { width, height, scale = 1 }) {
+// `touch`: a phone's touch screen (touch events, no hover).
+export async function openPage(browser, { width, height, scale = 1, touch = false }) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   const errors = [];
@@ -89,7 +90,7 @@ export async function openPage(browser, { width, height, scale = 1 }) {
     if (message.type() === 'error' || message.type() === 'warn') errors.push(message.text());
   });
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.setViewport({ width, height, deviceScaleFactor: scale });
+  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
   return { page, context, errors };
 }
 
@@ -116,12 +117,14 @@ export function decodePng(bytes) {
   return { width: png.width, height: png.height, data: png.data };  // RGBA
 }
 
-// tovarin-render's picture: `settings` as Name=Value pairs.
-export async function renderReference(render, { width, height, seed, ticks, preview, settings = {} }) {
+// tovarin-render's picture: `settings` as Name=Value pairs; `scale` makes each pixel a square
+// of that many pixels a side.
+export async function renderReference(render, { width, height, seed, ticks, preview, scale = 1, settings = {} }) {
   const dir = await mkdtemp(join(tmpdir(), 'tovarin-render-'));
   const out = join(dir, 'reference.png');
   const args = ['--width', String(width), '--height', String(height), '--seed', String(seed), '--ticks', String(ticks), '--out', out];
   if (preview) args.push('--preview');
+  if (scale !== 1) args.push('--scale', String(scale));
   for (const [name, value] of Object.entries(settings)) args.push('--set', `${name}=${value}`);
   try {
     await promisify(execFile)(render, args);

@@ -65,7 +65,37 @@ async function visit(viewport, query, states = ['frozen']) {
 
 const shot = async (page) => decodePng(await page.screenshot());
 
+// The pixels of `shot` that differ from `reference` over the reference's size from the top
+// left corner, and those that are not black outside it (the window's part beside and below the
+// picture, less than a picture pixel wide).
+function differingFromTopLeft(shot, reference) {
+  if (reference.width > shot.width || reference.height > shot.height) return shot.width * shot.height;
+  let count = 0;
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      const i = 4 * (y * shot.width + x);
+      const inside = x < reference.width && y < reference.height;
+      const j = 4 * (y * reference.width + x);
+      for (let k = 0; k < 3; ++k) {
+        if (shot.data[i + k] !== (inside ? reference.data[j + k] : 0)) {
+          count += 1;
+          break;
+        }
+      }
+    }
+  }
+  return count;
+}
+
+// The device pixels along a side of a picture pixel at a device pixel ratio: the whole part of
+// a ratio over 1.5, else 1.
+const pictureScale = (ratio) => (ratio > 1.5 ? Math.floor(ratio) : 1);
+
 describe('the page shows the picture of tovarin-render, pixel for pixel', { concurrency: 4 }, () => {
+  // `ratio`: the device pixel ratio, 1 unless given; on a screen denser than 1.5 each picture
+  // pixel is a square of the whole ratio, against tovarin-render --scale, unless the page is
+  // told to keep device pixels (`pixels`).
+
   const cases = [
     { name: 'the smallest field, 97x53', width: 97, height: 53, seed: 1, ticks: 400 },
     { name: 'defaults, 640x480, 3000 ticks', width: 640, height: 480, seed: 12345, ticks: 3000 },
@@ -89,8 +119,28 @@ describe('the page shows the picture of tovarin-render, pixel for pixel', { conc
       width: 1920, height: 1080, seed: 2026, ticks: 3000, settings: { Girls: 16, ImageSize: 1 },
     },
     {
-      name: 'device pixels at a ratio of 2, 300x200 CSS pixels',
-      width: 300, height: 200, scale: 2, seed: 3, ticks: 800, settings: { Girls: 8 },
+      name: 'device pixels at a ratio of 1.5, 300x200 CSS pixels',
+      width: 300, height: 200, ratio: 1.5, seed: 3, ticks: 800, settings: { Girls: 8 },
+    },
+    {
+      name: 'squares of 2 at a ratio of 2, 300x200 CSS pixels',
+      width: 300, height: 200, ratio: 2, seed: 3, ticks: 800, settings: { Girls: 8 },
+    },
+    {
+      name: 'squares of 3 at a ratio of 3, a phone of 390x844 CSS pixels',
+      width: 390, height: 844, ratio: 3, seed: 8, ticks: 1200,
+    },
+    {
+      name: 'squares of 2 at a ratio of 2.5, 302x202 CSS pixels, and black beside them',
+      width: 302, height: 202, ratio: 2.5, seed: 10, ticks: 700, settings: { ImageSize: 1 },
+    },
+    {
+      name: 'device pixels at a ratio of 2 when the page is told so, 300x200 CSS pixels',
+      width: 300, height: 200, ratio: 2, pixels: 'device', seed: 3, ticks: 800, settings: { Girls: 8 },
+    },
+    {
+      name: 'twenty thousand ticks at once, 320x240',
+      width: 320, height: 240, seed: 13, ticks: 20000, settings: { Speed: 10 },
     },
     { name: 'the preview, 152x112', width: 152, height: 112, seed: 5, ticks: 60, preview: true },
     {
@@ -100,15 +150,22 @@ describe('the page shows the picture of tovarin-render, pixel for pixel', { conc
   ];
   for (const c of cases) {
     it(c.name, async () => {
-      const scale = c.scale ?? 1;
+      const ratio = c.ratio ?? 1;
       const query = { seed: c.seed, ticks: c.ticks, frozen: true, ...(c.settings ?? {}) };
       if (c.preview) query.preview = true;
-      const { page, status, finish } = await visit({ width: c.width, height: c.height, scale }, query);
-      const size = { width: c.width * scale, height: c.height * scale };
-      assert.deepEqual({ width: status.width, height: status.height }, size);
+      if (c.pixels) query.pixels = c.pixels;
+      const { page, status, finish } = await visit({ width: c.width, height: c.height, scale: ratio }, query);
+      const scale = c.pixels === 'device' ? 1 : pictureScale(ratio);
+      const device = { width: Math.round(c.width * ratio), height: Math.round(c.height * ratio) };
+      const size = { width: Math.floor(device.width / scale), height: Math.floor(device.height / scale) };
+      assert.deepEqual({ width: status.width, height: status.height, scale: status.scale }, { ...size, scale });
       assert.equal(status.ticks, c.ticks);
-      const reference = await renderReference(render, { ...size, seed: c.seed, ticks: c.ticks, preview: c.preview, settings: c.settings });
-      assert.equal(differingPixels(await shot(page), reference), 0);
+      const reference = await renderReference(render, {
+        ...size, scale, seed: c.seed, ticks: c.ticks, preview: c.preview, settings: c.settings,
+      });
+      const picture = await shot(page);
+      assert.deepEqual({ width: picture.width, height: picture.height }, device, 'the screenshot is of device pixels');
+      assert.equal(differingFromTopLeft(picture, reference), 0);
       await finish();
     });
   }
@@ -121,33 +178,53 @@ describe('the page shows the picture of tovarin-render, pixel for pixel', { conc
     await finish();
   });
 
+  // ?ticks=N is for the page as it loads: the new layout is drawn with its first tick.
   it('a resized page lays the field out again for its new size', async () => {
     const { page, finish } = await visit({ width: 640, height: 480 }, { seed: 77, ticks: 900, frozen: true });
     await page.setViewport({ width: 500, height: 700, deviceScaleFactor: 1 });
     await page.waitForFunction(() => tovarinPage.width === 500 && tovarinPage.height === 700);
-    const reference = await renderReference(render, { width: 500, height: 700, seed: 77, ticks: 900 });
+    assert.equal(await page.evaluate(() => tovarinPage.ticks), 901);
+    const reference = await renderReference(render, { width: 500, height: 700, seed: 77, ticks: 1 });
+    assert.equal(differingPixels(await shot(page), reference), 0);
+    await finish();
+  });
+
+  // From 300x225 device pixels to a picture of 210x150 pixels of 3 by 3. (An emulated ratio
+  // changed alone reaches no observer, as a real screen's does: the window changes too.)
+  it('a change of the device pixel ratio lays out again at the new scale', async () => {
+    const { page, finish } = await visit({ width: 200, height: 150, scale: 1.5 }, { seed: 12, frozen: true });
+    assert.deepEqual(await page.evaluate(() => [tovarinPage.width, tovarinPage.scale]), [300, 1]);
+    await page.setViewport({ width: 210, height: 150, deviceScaleFactor: 3 });
+    await page.waitForFunction(() => tovarinPage.scale === 3);
+    const status = await page.evaluate(() => ({ ...tovarinPage }));
+    assert.deepEqual([status.width, status.height, status.ticks], [210, 150, 2]);
+    const reference = await renderReference(render, { width: 210, height: 150, scale: 3, seed: 12, ticks: 1 });
     assert.equal(differingPixels(await shot(page), reference), 0);
     await finish();
   });
 });
 
 describe('settings', { concurrency: 4 }, () => {
+  // The input of the panel's control named `label` (a slider's name is followed by its value).
   const panelInput = (page, label) =>
     page.evaluateHandle((text) => {
       for (const element of document.querySelectorAll('#panel label')) {
-        if (element.textContent.trim() === text) return element.querySelector('input');
+        if (element.querySelector('span').firstChild.textContent.trim() === text) return element.querySelector('input');
       }
       return null;
     }, label);
+  const press = async (page, key, times = 1) => {
+    for (let i = 0; i < times; ++i) await page.keyboard.press(key);
+  };
 
   it('a change in the panel is there after a reload, and on the bare address', async () => {
     const { page, finish } = await visit({ width: 800, height: 600 }, {}, ['playing']);
     await page.keyboard.press('s');
     assert.equal(await page.$eval('#panel', (panel) => panel.hidden), false, 'S opens the panel');
     const girls = await panelInput(page, 'Number of walkers');
-    await girls.click({ clickCount: 3 });
-    await girls.type('8');
-    await page.keyboard.press('Tab');
+    await girls.focus();
+    await press(page, 'Home');
+    await press(page, 'ArrowRight', 7);
     await (await panelInput(page, 'Large images')).click();
     await (await panelInput(page, 'Smile')).click();
     await page.$eval('#panel input[type=color]', (input) => {
@@ -171,22 +248,85 @@ describe('settings', { concurrency: 4 }, () => {
     await finish();
   });
 
-  it('a number typed out of range in the panel is held in its range', async () => {
-    const { page, finish } = await visit({ width: 800, height: 600 }, {}, ['playing']);
+  // The speed's slider, as on the XScreenSaver panel, runs from a slow 230 ms a step on the left
+  // to 10 ms on the right.
+  it('the sliders run from Slow to Fast and from One to Sixteen, and keep a value they cannot show', async () => {
+    const { page, finish } = await visit({ width: 800, height: 600 }, { Speed: 30000 }, ['playing']);
     await page.keyboard.press('s');
-    const girls = await panelInput(page, 'Number of walkers');
-    await girls.click({ clickCount: 3 });
-    await girls.type('40');
-    await page.keyboard.press('Tab');
-    await page.waitForFunction(() => tovarinPage.settings.Girls === 16);
+    const text = await page.$eval('#panel', (panel) => panel.innerText);
+    assert.doesNotMatch(text, /X colou?r|smaller is faster|milliseconds/, 'the words of a command line');
+    assert.match(text, /Walking speed\s+Slow\s+Fast/);
+    assert.match(text, /Number of walkers 4\s+One\s+Sixteen/);
     const speed = await panelInput(page, 'Walking speed');
-    await speed.click({ clickCount: 3 });
-    await speed.type('fast');
-    await page.keyboard.press('Tab');
-    await sleep(100);
-    assert.equal(await page.evaluate(() => tovarinPage.settings.Speed), 120, 'not a number: as it was');
+    const slider = (input) => input.evaluate((i) => [i.type, i.min, i.max, i.value, i.getAttribute('aria-valuetext')]);
+    assert.deepEqual(await slider(speed), ['range', '10', '230', '10', '30000 milliseconds a step'], "the link's period at the slow end");
+    await (await panelInput(page, 'Hosiery')).click();
+    await page.waitForFunction(() => tovarinPage.settings.ColorMode === 1);
+    assert.equal(await page.evaluate(() => tovarinPage.settings.Speed), 30000, 'kept while the slider did not move');
+    await speed.focus();
+    for (const [key, period] of [['End', 10], ['Home', 230], ['ArrowRight', 229]]) {
+      await page.keyboard.press(key);
+      await page.waitForFunction((p) => tovarinPage.settings.Speed === p, {}, period);
+    }
+    assert.equal((await slider(speed))[4], '229 milliseconds a step');
+    const girls = await panelInput(page, 'Number of walkers');
+    await girls.focus();
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => tovarinPage.settings.Girls === 16);
+    assert.deepEqual(await slider(girls), ['range', '1', '16', '16', '16']);
+    assert.equal(new URL(page.url()).searchParams.get('Speed'), '229');
     await finish();
   });
+
+  it('at a ratio of 3 the panel keeps device pixels, in the address and after a reload', async () => {
+    const { page, status, finish } = await visit({ width: 390, height: 844, scale: 3, touch: true }, {}, ['playing']);
+    assert.deepEqual([status.width, status.height, status.scale], [390, 844, 3]);
+    await page.keyboard.press('s');
+    const device = await page.$('#device-pixels');
+    assert.equal(await device.evaluate((i) => i.checked), false);
+    await device.click();
+    await page.waitForFunction(() => tovarinPage.scale === 1 && tovarinPage.width === 1170 && tovarinPage.height === 2532);
+    assert.equal(new URL(page.url()).searchParams.get('pixels'), 'device');
+    await page.reload();
+    await waitForState(page, ['playing']);
+    assert.equal(await page.evaluate(() => tovarinPage.scale), 1, 'from the address');
+    await page.goto(server.url);
+    await waitForState(page, ['playing']);
+    assert.equal(await page.evaluate(() => tovarinPage.scale), 1, 'kept in localStorage');
+    await page.keyboard.press('s');
+    assert.equal(await page.$eval('#device-pixels', (i) => i.checked), true);
+    await page.click('#device-pixels');
+    await page.waitForFunction(() => tovarinPage.scale === 3 && tovarinPage.width === 390);
+    assert.equal(new URL(page.url()).searchParams.get('pixels'), 'scaled');
+    await finish();
+  });
+
+  // The panel within the window, beside or below the controls and not over them, and its last
+  // control reachable by scrolling it.
+  for (const [width, height] of [[390, 844], [844, 390], [320, 480], [568, 320]]) {
+    it(`the panel fits a phone's window of ${width}x${height}`, async () => {
+      const { page, finish } = await visit({ width, height, scale: 3, touch: true }, {}, ['playing']);
+      const gear = await (await page.$('#settings-button')).boundingBox();
+      await page.touchscreen.tap(gear.x + gear.width / 2, gear.y + gear.height / 2);
+      await page.waitForFunction(() => !document.getElementById('panel').hidden);
+      const boxes = await page.evaluate(() => {
+        const panel = document.getElementById('panel');
+        panel.scrollTop = panel.scrollHeight;
+        const box = (element) => element.getBoundingClientRect().toJSON();
+        return {
+          panel: box(panel), controls: box(document.getElementById('controls')),
+          close: box(panel.querySelector('button[type=submit]')), window: [innerWidth, innerHeight],
+        };
+      });
+      const { panel, controls, close } = boxes;
+      assert.deepEqual(boxes.window, [width, height]);
+      assert.ok(panel.left >= 0 && panel.top >= 0 && panel.right <= width && panel.bottom <= height, `panel at ${JSON.stringify(panel)}`);
+      const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      assert.ok(!overlap(panel, controls), `panel ${JSON.stringify(panel)} over the controls ${JSON.stringify(controls)}`);
+      assert.ok(close.top >= panel.top && close.bottom <= panel.bottom, 'Close is reached by scrolling the panel');
+      await finish();
+    });
+  }
 
   it('a link gives its values, over what the browser keeps', async () => {
     const opened = await visit({ width: 800, height: 600 }, {}, ['playing']);
@@ -283,12 +423,27 @@ describe('full screen ends on input, as a saver does', { concurrency: 3 }, () =>
 
   it('the controls never show in full screen', async () => {
     const { page, x, y, finish } = await fullScreen();
-    assert.equal(await page.$eval('#controls', (c) => c.classList.contains('shown')), false);
+    const seen = () => page.$eval('#controls', (c) => [c.classList.contains('shown'), getComputedStyle(c).visibility]);
+    assert.deepEqual(await seen(), [false, 'hidden']);
     await page.mouse.move(x + 1, y);
-    assert.equal(await page.$eval('#controls', (c) => c.classList.contains('shown')), false);
+    assert.deepEqual(await seen(), [false, 'hidden'], 'not even under the pointer');
+    await finish();
+  });
+
+  it('F goes full screen', async () => {
+    const { page, finish } = await visit({ width: 800, height: 600 }, { seed: 1 }, ['playing']);
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.fullscreenElement === null);
     await finish();
   });
 });
+
+// The controls' opacity once its transition has ended.
+const controlsOpacity = (page) => page.$eval('#controls', (c) => getComputedStyle(c).opacity);
+const waitForOpacity = (page, opacity) =>
+  page.waitForFunction((o) => getComputedStyle(document.getElementById('controls')).opacity === o, { polling: 50 }, opacity);
 
 describe('the clock and the controls', { concurrency: 4 }, () => {
   it('the first tick is drawn at once, the next one a Speed period later', async () => {
@@ -391,17 +546,66 @@ describe('the clock and the controls', { concurrency: 4 }, () => {
 
   it('the controls show only while the pointer moves, and fade after', async () => {
     const { page, finish } = await visit({ width: 640, height: 480 }, {}, ['playing']);
-    const shown = () => page.$eval('#controls', (c) => getComputedStyle(c).visibility === 'visible');
-    assert.equal(await shown(), false, 'not before any input');
+    assert.equal(await controlsOpacity(page), '0', 'not before any input');
     await page.mouse.move(100, 100);
     await page.mouse.move(140, 120);
-    await page.waitForFunction(() => getComputedStyle(document.getElementById('controls')).visibility === 'visible');
-    // The panel opened and closed by keys leaves the focus on the gear: they fade all the same.
+    await waitForOpacity(page, '1');
+    await sleep(4000);
+    assert.equal(await controlsOpacity(page), '0', 'faded a few seconds after');
+    await page.mouse.move(600, 30);
+    await sleep(4000);
+    assert.equal(await controlsOpacity(page), '1', 'they stay under the pointer');
+    await finish();
+  });
+
+  it('Tab reaches the gear from a fresh load, Enter opens the settings, and the focus stays on the controls', async () => {
+    const { page, finish } = await visit({ width: 640, height: 480 }, {}, ['playing']);
+    const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'settings-button');
+    await waitForOpacity(page, '1');
+    await sleep(4000);
+    assert.deepEqual([await focused(), await controlsOpacity(page)], ['settings-button', '1'], 'after the fade time');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.$eval('#panel', (p) => p.hidden), false, 'Enter opens the settings');
+    assert.equal(await page.evaluate(() => document.getElementById('panel').contains(document.activeElement)), true);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$eval('#panel', (p) => p.hidden), true, 'Escape closes them');
+    assert.equal(await focused(), 'settings-button');
     await page.keyboard.press('s');
     await page.keyboard.press('Escape');
-    assert.equal(await page.$eval('#panel', (p) => p.hidden), true, 'Escape closes the panel');
     await sleep(4000);
-    assert.equal(await shown(), false, 'faded a few seconds after');
+    assert.deepEqual([await focused(), await controlsOpacity(page)], ['settings-button', '1'], 'after S, Escape and the fade time');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'full-screen-button');
+    await finish();
+  });
+
+  it('the keys S and F are named where a screen reader reads them', async () => {
+    const { page, finish } = await visit({ width: 640, height: 480 }, {}, ['playing']);
+    const tree = await page.accessibility.snapshot({ interestingOnly: true });
+    const buttons = [];
+    const walk = (node) => {
+      if (node.role === 'button') buttons.push([node.name, node.keyshortcuts]);
+      for (const child of node.children ?? []) walk(child);
+    };
+    walk(tree);
+    assert.deepEqual(buttons, [['Settings', 'S'], ['Full screen', 'F']]);
+    await finish();
+  });
+
+  it('a tap shows the controls, and a tap on the faded gear opens the settings', async () => {
+    const { page, finish } = await visit({ width: 390, height: 844, scale: 3, touch: true }, {}, ['playing']);
+    await page.touchscreen.tap(195, 420);
+    await waitForOpacity(page, '1');
+    await page.touchscreen.tap(195, 420);
+    assert.equal(await page.$eval('#panel', (p) => p.hidden), true, 'a tap in the middle opens nothing');
+    await sleep(3800);
+    assert.equal(await controlsOpacity(page), '0', 'faded after');
+    const gear = await (await page.$('#settings-button')).boundingBox();
+    await page.touchscreen.tap(gear.x + gear.width / 2, gear.y + gear.height / 2);
+    await page.waitForFunction(() => !document.getElementById('panel').hidden);
+    await waitForOpacity(page, '1');
     await finish();
   });
 
@@ -410,9 +614,59 @@ describe('the clock and the controls', { concurrency: 4 }, () => {
     await page.mouse.move(100, 100);
     await page.mouse.move(300, 200);
     await page.keyboard.press('s');
+    await page.keyboard.press('Tab');
     await sleep(300);
     assert.equal(await page.$eval('#controls', (c) => getComputedStyle(c).visibility), 'hidden');
     assert.equal(await page.$eval('#panel', (p) => p.hidden), true);
+    await finish();
+  });
+});
+
+// ?ticks=N draws N ticks at once as the page loads, a hook for the pixel tests: only with
+// `frozen`, and never blocking the page however large N is.
+describe('the ticks at once of ?ticks=N', { concurrency: 2 }, () => {
+  // The longest of `count` round trips to the page, milliseconds.
+  async function slowestAnswer(page, count) {
+    let slowest = 0;
+    for (let i = 0; i < count; ++i) {
+      const start = performance.now();
+      await page.evaluate(() => tovarinPage.ticks);
+      slowest = Math.max(slowest, performance.now() - start);
+      await sleep(30);
+    }
+    return slowest;
+  }
+
+  it('as many as 4294967295 keep the page answering at once; a resize ends them', async () => {
+    const { page, finish } = await visit({ width: 640, height: 480 }, { seed: 1, ticks: 4294967295, frozen: true }, ['ticking']);
+    const before = await page.evaluate(() => tovarinPage.ticks);
+    const slowest = await slowestAnswer(page, 10);
+    assert.ok(slowest < 200, `an answer took ${slowest.toFixed(0)} ms`);
+    const after = await page.evaluate(() => ({ ...tovarinPage }));
+    assert.equal(after.state, 'ticking');
+    assert.ok(after.ticks > before, 'still ticking');
+    // The picture is shown as they run.
+    const seen = await page.evaluate(() => {
+      const canvas = document.getElementById('saver');
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      return pixels.some((value, i) => i % 4 !== 3 && value !== 0);
+    });
+    assert.ok(seen, 'walkers on the canvas');
+    await page.setViewport({ width: 500, height: 400, deviceScaleFactor: 1 });
+    const status = await waitForState(page, ['frozen'], 5000);
+    assert.equal(status.width, 500);
+    await finish();
+  });
+
+  it('without frozen they are not drawn, at load or at a resize', async () => {
+    const { page, status, finish } = await visit({ width: 640, height: 480 }, { seed: 1, ticks: 200000, Speed: 30000 }, ['playing']);
+    assert.equal(status.ticks, 1);
+    await page.setViewport({ width: 500, height: 400, deviceScaleFactor: 1 });
+    await page.waitForFunction(() => tovarinPage.width === 500);
+    assert.equal(await page.evaluate(() => tovarinPage.ticks), 2);
+    const reference = await renderReference(render, { width: 500, height: 400, seed: 1, ticks: 1, settings: { Speed: 30000 } });
+    assert.equal(differingPixels(await shot(page), reference), 0);
+    assert.ok((await slowestAnswer(page, 5)) < 200);
     await finish();
   });
 });
