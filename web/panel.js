@@ -96,8 +96,8 @@ export function makePanel({ status, hook, onOpen }) {
     text.textContent = 'Device pixels';
     label.append(pixelsInput, text);
     const help = hint(
-      'on a dense screen such as a phone\u2019s, draw at its own pixels: smaller walkers. ' +
-        'Otherwise each pixel of the picture is a square of them, and the walkers keep their size.'
+      'draw at the screen\u2019s own pixels: smaller walkers on a dense screen such as a ' +
+        'phone\u2019s, where each pixel of the picture is otherwise a square of them'
     );
     help.id = 'device-pixels-help';
     pixelsInput.setAttribute('aria-describedby', help.id);

@@ -5,19 +5,20 @@
 // On a screen of more than 1.5 device pixels to a CSS pixel (a phone's, most tablets'), each
 // pixel of the picture is a square of the whole part of that ratio, so that the walkers have
 // the size they have on a desktop: the module draws a picture of the window's device pixels
-// divided by that scale, and each changed rectangle is put into a canvas of the picture's size
-// and drawn from there onto the page's canvas enlarged by whole pixels, never smoothed. The
-// page's canvas stays at device pixels, so that the squares are whole at any ratio (2.625 as
-// well as 2 or 3); a tick still puts and draws only the rectangles it changed. The page's
-// setting `pixels=device` keeps device pixels.
+// divided by that scale. At a whole ratio (2, 3) the canvas's backing store is that picture and
+// the browser enlarges it as it composes the page (image-rendering: pixelated): a tick puts
+// only its changed rectangles of the small picture, as at device pixels. At a fractional ratio
+// (2.625) the browser's enlargement is not of whole squares, so the canvas stays at device
+// pixels and each rectangle is put into a canvas of the picture's size and drawn from there
+// enlarged: exact, but some 70 times the cost a tick (16 doubled walkers on a phone of 390x844
+// CSS pixels: 0.7 ms a tick at 2.625, 0.01 at 3). The page's setting `pixels=device` keeps
+// device pixels.
 import { addressValue, pixelsSetting } from './storage.js';
 
 // Past this ratio a device pixel is too small for a picture pixel.
 const DENSE_SCREEN = 1.5;
 // The longest the ticks at once of ?ticks=N run before the page takes input and draws again.
 const CATCH_UP_SLICE_MS = 8;
-// How often the picture is shown while they run.
-const CATCH_UP_SHOWN_MS = 250;
 
 // Device pixels to a picture pixel: the whole part of the device pixel ratio on a dense screen
 // unless the page's setting asks for device pixels.
@@ -35,10 +36,11 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
   // frame, which takes a fifth less of the renderer's CPU a tick (BENCHMARKS.md); all of a
   // tick's rectangles are put in one task.
   const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
-  // The picture at its own size, where it is enlarged: the rectangles are put here and drawn
-  // from here.
+  // The picture at its own size, where the page enlarges it: the rectangles are put here and
+  // drawn from here.
   const picture = document.createElement('canvas');
   const pictureContext = picture.getContext('2d', { alpha: false });
+  let enlarging = false;  // the page enlarges the picture (a fractional ratio)
 
   let saver = 0;         // the module's saver window, 0 before the first layout
   let imageData = null;  // over the module's picture; made again when it moves
@@ -83,27 +85,26 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
     }
   }
 
-  // A rectangle of the picture onto the canvas: straight at device pixels, else through the
-  // picture's own canvas, enlarged.
-  function put(left, top, width, height) {
-    const scale = status.scale;
-    if (scale === 1) {
-      context.putImageData(imageData, 0, 0, left, top, width, height);
-      return;
-    }
-    pictureContext.putImageData(imageData, 0, 0, left, top, width, height);
-    context.drawImage(picture, left, top, width, height, left * scale, top * scale, width * scale, height * scale);
-  }
-
   // Puts the rectangles the last draw or step changed onto the canvas.
   function paint() {
     views();
     const count = exports.tovarin_change_count(saver);
     const rects = exports.tovarin_changes(saver) >> 2;
+    const target = enlarging ? pictureContext : context;
     for (let i = rects; i < rects + count * 4; i += 4) {
       const left = words[i];
       const top = words[i + 1];
-      put(left, top, words[i + 2] - left, words[i + 3] - top);
+      target.putImageData(imageData, 0, 0, left, top, words[i + 2] - left, words[i + 3] - top);
+    }
+    if (!enlarging) return;
+    // Drawn after all are put, so that the browser takes one copy of the picture a tick.
+    const scale = status.scale;
+    for (let i = rects; i < rects + count * 4; i += 4) {
+      const left = words[i];
+      const top = words[i + 1];
+      const width = words[i + 2] - left;
+      const height = words[i + 3] - top;
+      context.drawImage(picture, left, top, width, height, left * scale, top * scale, width * scale, height * scale);
     }
   }
 
@@ -127,45 +128,33 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
     onSettingsRead();
   }
 
-  // Puts the whole picture onto the canvas.
-  function paintAll() {
-    views();
-    put(0, 0, status.width, status.height);
-  }
-
   // The ticks at once of ?ticks=N run in slices of a few milliseconds, each its own task, so
-  // that the page takes input and draws between them however many there are; the picture is
-  // shown now and then, and when they end. A new layout stops them.
-  let catchUp = null;  // { left: steps still to take, started, shown: when last painted }
+  // that the page takes input and draws between them however many there are; each tick's
+  // rectangles are put as it is drawn. A new layout stops them. status.catchUpMs counts the
+  // slices' time alone.
+  let catchUp = null;  // { left: the steps still to take }
   const nextSlice = new MessageChannel();
   nextSlice.port1.onmessage = runSlice;
   function runSlice() {
     if (catchUp === null) return;
-    const sliceEnd = performance.now() + CATCH_UP_SLICE_MS;
-    let now = 0;
-    do {
-      if (catchUp.left === 0) {
-        finishCatchUp();
-        return;
-      }
+    const started = performance.now();
+    let now = started;
+    while (catchUp.left > 0 && now - started < CATCH_UP_SLICE_MS) {
       exports.tovarin_step(saver);
+      paint();
       catchUp.left -= 1;
       status.ticks += 1;
       now = performance.now();
-    } while (now < sliceEnd);
-    if (now - catchUp.shown >= CATCH_UP_SHOWN_MS) {
-      paintAll();
-      catchUp.shown = now;
     }
-    nextSlice.port2.postMessage(null);
-  }
-  function finishCatchUp() {
-    const { started } = catchUp;
+    if (catchUp.left > 0) {
+      status.catchUpMs += now - started;
+      nextSlice.port2.postMessage(null);
+      return;
+    }
     catchUp = null;
     // The last of the ticks at once is the schedule's first, which sets its phase.
     status.deadline = draw();
-    paintAll();
-    status.catchUpMs = performance.now() - started;
+    status.catchUpMs += performance.now() - started;
     settle();
   }
 
@@ -199,7 +188,8 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
     if (count > 1) {
       stopWaking();
       status.state = 'ticking';
-      catchUp = { left: count - 1, started: performance.now(), shown: performance.now() };
+      status.catchUpMs = 0;
+      catchUp = { left: count - 1 };
       runSlice();
       return;
     }
@@ -265,40 +255,42 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
     }
   }
 
-  // The canvas covers the window at device pixels, one canvas pixel to one screen pixel. The
-  // picture is a whole number of picture pixels from its top left corner; what is left of the
-  // window beside and below it (less than a picture pixel) is black.
-  let deviceSize = null;  // the window's, as last seen
+  // The canvas from the window's top left corner. At device pixels it covers the window, one
+  // canvas pixel to one device pixel. Enlarged by the browser, its backing store is the
+  // picture and its CSS size a whole number of squares; enlarged by the page, it covers the
+  // window at device pixels. What is left of the window beside and below the picture (less
+  // than a square) is black.
+  let windowSize = null;  // the window's device pixels and the ratio, as last seen
   function resized() {
-    if (deviceSize === null) return;
-    const scale = pictureScale(window.devicePixelRatio || 1, pixelsSetting());
-    const width = Math.max(1, Math.floor(deviceSize.width / scale));
-    const height = Math.max(1, Math.floor(deviceSize.height / scale));
-    const cleared = canvas.width !== deviceSize.width || canvas.height !== deviceSize.height;
-    if (cleared) {
-      canvas.width = deviceSize.width;
-      canvas.height = deviceSize.height;
-      context.imageSmoothingEnabled = false;
-    }
-    const same = width === status.width && height === status.height;
-    const rescaled = scale !== status.scale;
+    if (windowSize === null) return;
+    const { width: deviceWidth, height: deviceHeight, ratio } = windowSize;
+    const scale = pictureScale(ratio, pixelsSetting());
+    const width = Math.max(1, Math.floor(deviceWidth / scale));
+    const height = Math.max(1, Math.floor(deviceHeight / scale));
+    const pageEnlarges = scale > 1 && scale !== ratio;
+    const backing = pageEnlarges ? { width: deviceWidth, height: deviceHeight } : { width, height };
+    const browserEnlarges = scale > 1 && !pageEnlarges;
+    canvas.style.width = browserEnlarges ? `${width}px` : '';
+    canvas.style.height = browserEnlarges ? `${height}px` : '';
+    const unchanged =
+      width === status.width && height === status.height && scale === status.scale &&
+      canvas.width === backing.width && canvas.height === backing.height;
+    if (unchanged) return;
     status.width = width;
     status.height = height;
     status.scale = scale;
-    if (scale > 1 && (picture.width !== width || picture.height !== height)) {
+    enlarging = pageEnlarges;
+    canvas.width = backing.width;
+    canvas.height = backing.height;
+    context.imageSmoothingEnabled = false;
+    if (enlarging) {
       picture.width = width;
       picture.height = height;
     }
-    if (!same) {
-      layOut(false);
-    } else if (cleared || rescaled) {
-      // The same picture on a new canvas, or at another scale.
-      context.fillStyle = '#000';
-      context.fillRect(0, 0, canvas.width, canvas.height);
-      if (saver !== 0) paintAll();
-    }
+    layOut(false);
   }
 
+  // The window is watched rather than the canvas, whose size follows the picture's.
   function watchSize() {
     const observer = new ResizeObserver((entries) => {
       const entry = entries[entries.length - 1];
@@ -313,13 +305,13 @@ export function startSaver({ module, status, hook, canvas, onSettingsRead }) {
         width = box.inlineSize;
         height = box.blockSize;
       }
-      deviceSize = { width: Math.max(1, width), height: Math.max(1, height) };
+      windowSize = { width, height, ratio };
       resized();
     });
     try {
-      observer.observe(canvas, { box: 'device-pixel-content-box' });
+      observer.observe(document.documentElement, { box: 'device-pixel-content-box' });
     } catch {
-      observer.observe(canvas);
+      observer.observe(document.documentElement);
     }
   }
 

@@ -25,7 +25,8 @@ const status = {
   height: 0,
   scale: 1,          // device pixels along a side of a picture pixel
   settings: {},      // the ten values as the saver read them
-  catchUpMs: 0,      // how long the ticks at once of ?ticks=N took, drawing included
+  catchUpMs: 0,      // how long the ticks at once of ?ticks=N took, drawing included, not
+                     // counting the page's work between their slices
   deadline: 0,       // of the next tick, performance.now() milliseconds
   wakes: 0,          // the timers and animation frames that woke the page to draw
 };

@@ -135,6 +135,10 @@ describe('the page shows the picture of tovarin-render, pixel for pixel', { conc
       width: 302, height: 202, ratio: 2.5, seed: 10, ticks: 700, settings: { ImageSize: 1 },
     },
     {
+      name: 'squares of 2 at a ratio of 2.625, 320x200 CSS pixels, and black beside them',
+      width: 320, height: 200, ratio: 2.625, seed: 11, ticks: 900, settings: { Girls: 12 },
+    },
+    {
       name: 'device pixels at a ratio of 2 when the page is told so, 300x200 CSS pixels',
       width: 300, height: 200, ratio: 2, pixels: 'device', seed: 3, ticks: 800, settings: { Girls: 8 },
     },
