@@ -151,10 +151,14 @@ class Fd {
   int fd_ = -1;
 };
 
+bool RegularOfOneLink(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
 // A file the process may flock without any risk to it: a regular file of one link.
 bool SafeToLock(int fd) {
   struct stat info;
-  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+  return fstat(fd, &info) == 0 && RegularOfOneLink(info);
 }
 
 // An exclusive flock on the lock file `name` in `dirFd`, held from construction to
@@ -164,6 +168,12 @@ class FileLock {
  public:
   FileLock(int dirFd, const std::string& name, bool create) {
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    // Looked at before it is opened, so that a second name of another file (a hard link that
+    // another user made in their directory) or a FIFO is not even opened; the check on the
+    // descriptor below is the one that counts.
+    struct stat seen;
+    const bool there = fstatat(dirFd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there ? !RegularOfOneLink(seen) : !create) return;
     if (create) fd_ = openat(dirFd, name.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
     // A lock file made by another user may still be locked through a read-only descriptor.
     if (fd_ < 0) fd_ = openat(dirFd, name.c_str(), O_RDONLY | kFlags);
@@ -211,6 +221,19 @@ std::string NotRegularWhy(mode_t mode) {
 const std::string kTooLargeWhy =
     "is larger than " + std::to_string(FileSettingsStore::kMaxFileBytes) + " bytes";
 
+// Why nothing is read in a directory that the process's user does not own: the one line for a
+// link (whatever its target, or none), a second name, a file of a third user and anything but a
+// regular file, so that it never tells what exists where that user may not look.
+const std::string kForeignWhy =
+    "is in another user's directory and is not a regular file of one name owned by them or by "
+    "this user (no link is followed there)";
+
+// Directories the store makes at most: the settings directory and the one above it (~/.config
+// and tovarin, or XDG_CONFIG_HOME and tovarin). HOME, or XDG_CONFIG_HOME's parent, is never
+// made: a HOME that is not there is a mistake or a deleted user's, and a home made for it
+// would be the process's, left behind.
+constexpr std::size_t kMostMade = 2;
+
 // Where the settings file lies, found by walking its path one directory descriptor at a time,
 // so that nothing swapped in behind the walk's back is ever followed, made or written.
 struct Place {
@@ -218,10 +241,11 @@ struct Place {
   std::string name;  // the file's name in `dir`
   std::vector<std::string> missing;  // directories to make below `dir`, in order
   // The process's user owns the directory the file is in (or, where that is missing, the one
-  // it would be made in) and every link the walk took that root does not own. Only then is
-  // anything made or written.
+  // it would be made in). Only then is anything made or written; every link the walk took is
+  // the process's user's, root's, or that of the owner of a directory of the user's.
   bool own = true;
-  int status = 0;  // nonzero when the path cannot be used, with `why`
+  uid_t dirOwner = 0;  // the owner of `dir`
+  int status = 0;      // nonzero when the path cannot be used, with `why`
   std::string why;
 };
 
@@ -277,6 +301,7 @@ Place Walk(const std::string& path) {
         parts.pop_front();
       }
       place.name = std::move(part);
+      place.dirOwner = dirInfo.st_uid;
       return place;
     }
     if (S_ISLNK(entry.st_mode)) {
@@ -287,7 +312,14 @@ Place Walk(const std::string& path) {
                                 : "lies behind a symbolic link of another user ('" +
                                       ShowArgument(part, SIZE_MAX) + "')");
       }
-      if (entry.st_uid != me && entry.st_uid != 0) place.own = false;
+      // In a directory of another user, their link leads wherever they like, even where only
+      // the process may look (root run with a user's HOME): it is not followed, nor is its
+      // target looked at. Nor is the settings file's own name followed there, nor a second
+      // name of a link that they made by hard-linking someone else's.
+      if (dirInfo.st_uid != me && (last || (entry.st_uid != me && entry.st_uid != 0) ||
+                                   (entry.st_nlink != 1 && entry.st_uid != dirInfo.st_uid))) {
+        return fail(EPERM, kForeignWhy);
+      }
       if (++links > kMaxLinks) return cannotRead(ELOOP);
       std::string target(static_cast<std::size_t>(entry.st_size > 0 ? entry.st_size : 4096) + 1,
                          '\0');
@@ -307,6 +339,7 @@ Place Walk(const std::string& path) {
     }
     if (last) {
       place.name = std::move(part);
+      place.dirOwner = dirInfo.st_uid;
       return place;
     }
     if (!S_ISDIR(entry.st_mode)) return cannotRead(ENOTDIR);
@@ -342,6 +375,14 @@ struct FileText {
   std::string why;
 };
 
+// Whether what stands at the file's place may be read at all. In the process's own directory
+// anything may (Inspect says what is wrong with it); in another user's directory only a regular
+// file of one name that the directory's owner or the process's user owns.
+bool Admissible(const Place& place, const struct stat& info) {
+  if (place.own) return true;
+  return RegularOfOneLink(info) && (info.st_uid == place.dirOwner || info.st_uid == geteuid());
+}
+
 // What stands at the file's place before anything is opened, made or locked: a device or a
 // FIFO is never opened, and nothing is made beside it.
 FileText Inspect(const Place& place) {
@@ -354,7 +395,10 @@ FileText Inspect(const Place& place) {
     return result;
   }
   result.exists = true;
-  if (!S_ISREG(result.info.st_mode)) {
+  if (!Admissible(place, result.info)) {
+    result.status = EPERM;
+    result.why = kForeignWhy;
+  } else if (!S_ISREG(result.info.st_mode)) {
     result.status = EINVAL;
     result.why = NotRegularWhy(result.info.st_mode);
   } else if (static_cast<std::uint64_t>(result.info.st_size) > FileSettingsStore::kMaxFileBytes) {
@@ -372,9 +416,16 @@ FileText ReadText(const Place& place) {
                      O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   if (!fd) {
     if (errno == ENOENT) return {};
+    // A link put there since the look before, in another user's directory, is said as any.
+    if (errno == ELOOP && !place.own) return {true, result.info, {}, EPERM, kForeignWhy};
     return {true, result.info, {}, errno, "cannot be read (" + ErrorText(errno) + ")"};
   }
-  if (fstat(fd.get(), &result.info) != 0 || !S_ISREG(result.info.st_mode)) {
+  // What was opened counts, not what the look before saw: it may have been swapped since.
+  if (fstat(fd.get(), &result.info) != 0) {
+    return {true, result.info, {}, errno, "cannot be read (" + ErrorText(errno) + ")"};
+  }
+  if (!Admissible(place, result.info)) return {true, result.info, {}, EPERM, kForeignWhy};
+  if (!S_ISREG(result.info.st_mode)) {
     return {true, result.info, {}, EINVAL, NotRegularWhy(result.info.st_mode)};
   }
   char buffer[4096];
@@ -442,6 +493,13 @@ std::int32_t FileSettingsStore::Update(
   if (place.status != 0) return unusable(place.status, place.why);
   if (const FileText seen = Inspect(place); seen.status != 0)
     return unusable(seen.status, seen.why);
+  if (place.missing.size() > kMostMade) {
+    lines_.clear();
+    Refuse(ENOENT, "would be made below a directory that is not there ('" +
+                       ShowArgument(place.missing.front(), SIZE_MAX) +
+                       "'): using the defaults, making nothing");
+    return refused_;
+  }
 
   const int madeDirectory = place.own ? MakeMissing(place) : 0;
   const FileLock lock(place.dir.get(), "." + place.name + ".lock",

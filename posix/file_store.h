@@ -1,6 +1,9 @@
 // The settings file (its format, place and rules are in the README's Settings section). Its
 // path is walked one directory descriptor at a time, and nothing is made or written unless the
-// process's user owns the settings directory. Reads, repairs and writes each run under flock on
+// process's user owns the settings directory; in a directory of another user no link is
+// followed and only a regular file of one name, theirs or the process's user's, is read. At
+// most the settings directory and the one above it are made, never HOME or XDG_CONFIG_HOME's
+// parent. Reads, repairs and writes each run under flock on
 // a lock file beside it, each write replaces the file atomically, what cannot be read is never
 // written over, and each refusal is said once in one line on stderr.
 #pragma once
@@ -34,7 +37,8 @@ class FileSettingsStore : public SettingsStore {
 
   // Under the lock, reads the file afresh and replaces it with the value's line replaced (in
   // the canonical spelling of its name) or appended, keeping every other line in its order;
-  // creates the directory when missing, where the process may. Returns 0, or the errno of the
+  // creates the settings directory and the one above it when missing, where the process may
+  // (never a directory further up). Returns 0, or the errno of the
   // step that failed. Once the file has proved unreadable, read-only or unwritable, every later
   // write returns that status at once and says nothing more.
   std::int32_t WriteValue(std::string_view name, std::uint32_t value) override;

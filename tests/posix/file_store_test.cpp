@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -420,6 +422,252 @@ TEST_F(SettingsFile, ALinkOfAnotherUserIsNotFollowedInTheProcesssDirectory) {
   EXPECT_EQ(StateOf(victim), before);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("is a symbolic link of another user"), std::string::npos) << said;
+}
+
+// The test user of the cases that need root: only a number, no account.
+constexpr uid_t kUser = 54321;
+
+// What is under `top`, links not followed: each entry's path, kind, inode, size and owner, so
+// that anything made, replaced or written shows.
+std::set<std::string> Tree(const fs::path& top) {
+  std::set<std::string> tree;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(top, error), end; it != end; it.increment(error)) {
+    struct stat info;
+    if (lstat(it->path().c_str(), &info) != 0) continue;
+    tree.insert(it->path().string() + " " + std::to_string(info.st_mode) + " " +
+                std::to_string(info.st_ino) + " " + std::to_string(info.st_size) + " " +
+                std::to_string(info.st_uid));
+  }
+  return tree;
+}
+
+// The one line a refused settings file gives in another user's directory.
+constexpr const char* kNotTheirPlainFile =
+    "is in another user's directory and is not a regular file of one name owned by them or by "
+    "this user (no link is followed there): using the defaults";
+
+// Root run with a user's HOME: in the user's directory only a regular file of one name, the
+// user's or root's, is read. Whatever a link or a second name leads to (here root's own file,
+// or nothing) gives the defaults and the same line, so that the line never tells the user what
+// exists where only root may look; nothing is made or written.
+TEST_F(SettingsFile, InAnotherUsersDirectoryOnlyTheirPlainFileIsRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "a directory of another user needs root to set up";
+  // `root` is root's alone; `home/tovarin` the user's settings directory.
+  const fs::path root = dir / "root", home = dir / "home", mine = root / "settings";
+  const auto own = [](const fs::path& at, uid_t user) {
+    ASSERT_EQ(lchown(at.c_str(), user, user), 0) << at;
+  };
+  const auto write = [](const fs::path& at, const char* text, uid_t user) {
+    std::ofstream(at) << text;
+    ASSERT_EQ(chown(at.c_str(), user, user), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // what the user (or root) put at the settings path
+    std::uint32_t speed;
+    const char* message;
+  };
+  const fs::path at = home / "tovarin" / "settings";
+  const std::vector<Case> cases = {
+      {"their file", [&] { write(at, "Speed=300\n", kUser); }, 300,
+       "is in another user's directory: using its values, writing nothing"},
+      {"root's file", [&] { write(at, "Speed=300\n", 0); }, 300,
+       "is in another user's directory: using its values, writing nothing"},
+      {"their link to root's file",
+       [&] {
+         fs::create_symlink(mine, at);
+         own(at, kUser);
+       },
+       120, kNotTheirPlainFile},
+      {"their link to nothing",
+       [&] {
+         fs::create_symlink(root / "nothing", at);
+         own(at, kUser);
+       },
+       120, kNotTheirPlainFile},
+      {"root's link to root's file", [&] { fs::create_symlink(mine, at); }, 120,
+       kNotTheirPlainFile},
+      {"their link to their file",
+       [&] {
+         write(home / "real", "Speed=300\n", kUser);
+         fs::create_symlink(home / "real", at);
+         own(at, kUser);
+       },
+       120, kNotTheirPlainFile},
+      {"a second name of root's file", [&] { fs::create_hard_link(mine, at); }, 120,
+       kNotTheirPlainFile},
+      {"a second name of their file",
+       [&] {
+         write(at, "Speed=300\n", kUser);
+         fs::create_hard_link(at, home / "other-name");
+       },
+       120, kNotTheirPlainFile},
+      {"a third user's file", [&] { write(at, "Speed=300\n", kUser + 1); }, 120,
+       kNotTheirPlainFile},
+      {"their FIFO",
+       [&] {
+         ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+         own(at, kUser);
+       },
+       120, kNotTheirPlainFile},
+      {"their link to /proc/kmsg",
+       [&] {
+         fs::create_symlink("/proc/kmsg", at);
+         own(at, kUser);
+       },
+       120, kNotTheirPlainFile},
+      {"their link at the settings directory",
+       [&] {
+         fs::remove(at.parent_path());
+         fs::create_directory_symlink(root, at.parent_path());
+         own(at.parent_path(), kUser);
+       },
+       120, kNotTheirPlainFile},
+  };
+  std::string refusedLine;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    fs::remove_all(home);
+    fs::create_directories(root);
+    fs::permissions(root, fs::perms::owner_all);
+    std::ofstream(mine) << "Speed=7\n";
+    fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(at.parent_path());
+    own(home, kUser);
+    own(at.parent_path(), kUser);
+    c.make();
+    const std::set<std::string> before = Tree(dir);
+
+    alarm(30);  // a FIFO opened for reading would hang the test here
+    FileSettingsStore store(at.string());
+    SaverSettings settings;
+    testing::internal::CaptureStderr();
+    ReadSettings(settings, store);
+    const std::int32_t wrote = store.WriteValue("Girls", 9);
+    const std::string said = testing::internal::GetCapturedStderr();
+    alarm(0);
+
+    EXPECT_EQ(settings.Speed, c.speed);
+    EXPECT_EQ(settings.Girls, 4u);
+    EXPECT_NE(wrote, 0);
+    EXPECT_EQ(Tree(dir), before) << "something was made, replaced or written";
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("tovarin: settings file '" + at.string() + "' " + c.message, 0), 0)
+        << said;
+    if (c.message == kNotTheirPlainFile) {
+      if (refusedLine.empty()) refusedLine = said;
+      EXPECT_EQ(said, refusedLine) << "the line tells one refusal from another";
+    }
+  }
+}
+
+// A user swapping their settings file for a link to root's file, and back, as fast as they
+// can, while root reads it again and again: root never gets root's file's values, and says
+// nothing but the two lines of another user's directory.
+TEST_F(SettingsFile, ALinkSwappedInWhileRootReadsIsNeverFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "a user to race root needs root to set up";
+  const fs::path root = dir / "root", home = dir / "home", mine = root / "settings";
+  const fs::path at = home / "settings";
+  fs::create_directories(root);
+  fs::permissions(root, fs::perms::owner_all);
+  std::ofstream(mine) << "Speed=7\n";
+  fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(home);
+  ASSERT_EQ(chown(home.c_str(), kUser, kUser), 0);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+
+  const pid_t parent = getpid();
+  const pid_t racer = fork();
+  ASSERT_GE(racer, 0);
+  if (racer == 0) {
+    if (setgid(kUser) != 0 || setuid(kUser) != 0) _exit(2);
+    // Set after the change of user, which clears it: the racer ends with the test.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(2);
+    const std::string link = (home / ".link").string(), file = (home / ".file").string();
+    for (;;) {
+      if (symlink(mine.c_str(), link.c_str()) == 0) rename(link.c_str(), at.c_str());
+      const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        [[maybe_unused]] const ssize_t wrote = write(fd, "Speed=5\n", 8);
+        close(fd);
+        rename(file.c_str(), at.c_str());
+      }
+    }
+  }
+  for (int wait = 0; wait < 10000 && !fs::exists(fs::symlink_status(at)); ++wait) usleep(1000);
+  if (!fs::exists(fs::symlink_status(at))) {
+    kill(racer, SIGKILL);
+    waitpid(racer, nullptr, 0);
+    FAIL() << "the racer made nothing in 10 s";
+  }
+
+  int theirs = 0, refused = 0, roots = 0;
+  std::string other;
+  testing::internal::CaptureStderr();
+  for (int run = 0; run < 20000; ++run) {
+    FileSettingsStore store(at.string());
+    const std::optional<std::uint32_t> speed = store.QueryValue("Speed");
+    (speed == 7u ? roots : speed == 5u ? theirs : refused) += 1;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  kill(racer, SIGKILL);
+  waitpid(racer, nullptr, 0);
+  std::istringstream lines(said);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(kNotTheirPlainFile) == std::string::npos &&
+        line.find("is in another user's directory: using its values") == std::string::npos) {
+      other = line;
+    }
+  }
+  EXPECT_EQ(roots, 0) << "root's file was read";
+  EXPECT_EQ(other, "") << "a line of another kind";
+  EXPECT_GT(theirs, 0);
+  EXPECT_GT(refused, 0) << "the race never showed root the link";
+  std::ifstream kept(mine);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "Speed=7\n");
+}
+
+// Only the settings directory and the one above it are made (~/.config and tovarin, or
+// XDG_CONFIG_HOME and tovarin): a HOME or an XDG_CONFIG_HOME parent that is not there is never
+// made, and the defaults are used, with one line.
+TEST_F(SettingsFile, NothingIsMadeAboveTheDirectoryOverTheSettingsDirectory) {
+  struct Case {
+    const char* path;  // below `dir`, which exists
+    bool made;
+  };
+  for (const Case& c :
+       {Case{"home/.config/tovarin/settings", true}, Case{"home/conf/tovarin/settings", true},
+        Case{"gone/.config/tovarin/settings", false},
+        Case{"gone/X/.config/tovarin/settings", false},
+        Case{"gone/conf/tovarin/settings", false}}) {
+    SCOPED_TRACE(c.path);
+    fs::remove_all(dir / "gone");
+    fs::remove_all(dir / "home");
+    fs::create_directory(dir / "home");
+    const fs::path at = dir / c.path;
+    const std::set<std::string> before = Tree(dir);
+    FileSettingsStore store(at.string());
+    SaverSettings settings;
+    testing::internal::CaptureStderr();
+    ReadSettings(settings, store);
+    const std::int32_t wrote = store.WriteValue("Girls", 9);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.made) {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(wrote, 0);
+      EXPECT_EQ(DefaultsMissingFrom(ReadText(at)), " Girls=4 x0");
+    } else {
+      EXPECT_TRUE(AreDefaults(settings));
+      EXPECT_EQ(wrote, ENOENT);
+      EXPECT_EQ(Tree(dir), before) << "something was made";
+      EXPECT_EQ(said, "tovarin: settings file '" + at.string() +
+                          "' would be made below a directory that is not there ('gone'): using "
+                          "the defaults, making nothing\n");
+    }
+  }
 }
 
 // A file that starts with several byte-order marks reads the same on every run, repaired or not.
