@@ -26,7 +26,7 @@ test_packages=(
   g++-mingw-w64-x86-64-win32 libxinerama1:i386 libxrandr2:i386
   emscripten chromium nodejs
   wixl msitools faketime zip unzip devscripts diffoscope-minimal
-  sway swayidle grim wtype
+  sway swayidle swaylock grim wtype
 )
 # The web tests' npm: Debian's package, unless the installed Node.js brings its own (NodeSource's
 # nodejs provides npm and conflicts with Debian's package).

@@ -23,15 +23,25 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 WaylandOptions ParseWaylandOptions(const std::vector<std::string_view>& args) {
   WaylandOptions options;
+  // The mode given first, spelled as the messages spell options; one mode may come twice.
+  std::string modeGiven;
+  const auto setMode = [&](std::string_view name, WaylandMode mode) {
+    const std::string spelled = "--" + std::string(name);
+    if (!modeGiven.empty() && options.mode != mode) {
+      throw UsageError{modeGiven + " and " + spelled + " cannot be used together"};
+    }
+    if (modeGiven.empty()) modeGiven = spelled;
+    options.mode = mode;
+  };
   ParseCommonOptions(args, "--", options, [&](std::string_view name, const auto&) {
     if (name == "full-screen") {
-      options.mode = WaylandMode::kFullScreen;
+      setMode(name, WaylandMode::kFullScreen);
     } else if (name == "window") {
-      options.mode = WaylandMode::kWindow;
+      setMode(name, WaylandMode::kWindow);
     } else if (name == "background") {
-      options.mode = WaylandMode::kBackground;
+      setMode(name, WaylandMode::kBackground);
     } else if (name == "overlay") {
-      options.mode = WaylandMode::kOverlay;
+      setMode(name, WaylandMode::kOverlay);
     } else if (name == "sprites" || name == "no-sprites") {
       options.sprites = name == "sprites";
     } else {
@@ -61,6 +71,47 @@ std::optional<std::uint32_t> ResolveColor(std::string_view text, const char* dat
     }
   }
   return std::nullopt;
+}
+
+std::string ApplyColorOption(WaylandOptions& options, const char* databasePath) {
+  if (options.color.empty()) return "";
+  std::string warning;
+  std::optional<std::uint32_t> rgb = ResolveColor(options.color, databasePath);
+  if (!rgb) {
+    const SettingOption& option =
+        *std::find_if(kSettingOptions.begin(), kSettingOptions.end(),
+                      [](const SettingOption& o) { return o.kind == OptionKind::kColor; });
+    warning = "--color: unknown colour '" + ShowArgument(options.color) + "': using the default " +
+              SettingOptionDefaultText(option);
+    rgb = SettingOptionDefault(option);
+  }
+  SetColorOverride(options, *rgb);
+  return warning;
+}
+
+WaylandSession SessionOf(const char* display, const char* runtimeDir) {
+  return {display != nullptr ? display : "", runtimeDir != nullptr ? runtimeDir : ""};
+}
+
+std::string WaylandSession::Problem() const {
+  if (display.empty()) return "no Wayland compositor: WAYLAND_DISPLAY is not set";
+  if (display.front() != '/' && runtimeDir.empty()) {
+    return "XDG_RUNTIME_DIR is not set, so the socket of WAYLAND_DISPLAY='" +
+           ShowArgument(display) + "' cannot be found (it is in that folder)";
+  }
+  return "";
+}
+
+std::string WaylandSession::SocketPath() const {
+  if (!Problem().empty()) return "";
+  return display.front() == '/' ? display : runtimeDir + "/" + display;
+}
+
+std::string WaylandSession::LockPath() const {
+  const std::string socket = SocketPath();
+  if (socket.empty()) return "";
+  const std::size_t slash = socket.rfind('/');
+  return socket.substr(0, slash + 1) + "tovarin-wayland." + socket.substr(slash + 1) + ".lock";
 }
 
 std::string WaylandUsage() {

@@ -1,6 +1,6 @@
 // The command line of tovarin-wayland: modes and setting options with the X11 hack's names
-// and ranges, the messages of bad ones, colour names, and --help and the manual page against
-// the parser.
+// and ranges, the messages of bad ones, colour names and an unknown colour, the session's
+// environment, and --help and the manual page against the parser.
 #include "wayland/options.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST(WaylandOptions, ModesSeedTicksAndSettings) {
   EXPECT_EQ(Parse({"--window"}).mode, WaylandMode::kWindow);
   EXPECT_EQ(Parse({"-background"}).mode, WaylandMode::kBackground);
   EXPECT_EQ(Parse({"--overlay"}).mode, WaylandMode::kOverlay);
-  EXPECT_EQ(Parse({"--overlay", "--full-screen"}).mode, WaylandMode::kFullScreen);
+  EXPECT_EQ(Parse({"--overlay", "-overlay"}).mode, WaylandMode::kOverlay);
   // Drawn pictures unless --sprites, the later of the two counting.
   EXPECT_FALSE(Parse({}).sprites);
   EXPECT_TRUE(Parse({"--no-sprites", "-sprites"}).sprites);
@@ -65,6 +65,11 @@ TEST(WaylandOptions, EachBadOptionIsNamedInOneLine) {
       {{"--no-speed"}, "unknown option '--no-speed'"},
       {{"--root"}, "unknown option '--root'"},
       {{"window"}, "unexpected argument 'window'"},
+      // Two modes are a mistake, whichever comes last.
+      {{"--window", "--overlay"}, "--window and --overlay cannot be used together"},
+      {{"-overlay", "--full-screen"}, "--overlay and --full-screen cannot be used together"},
+      {{"--background", "--background", "--window"},
+       "--background and --window cannot be used together"},
   };
   for (const auto& [args, message] : cases) {
     EXPECT_EQ(ErrorOf(args), message);
@@ -88,6 +93,73 @@ TEST(WaylandOptions, ColoursByHexOrByTheColourDatabase) {
   EXPECT_EQ(ResolveColor("#12345", path.c_str()), std::nullopt);
   EXPECT_EQ(ResolveColor("snow", "/nonexistent/rgb.txt"), std::nullopt);
   std::remove(path.c_str());
+}
+
+// An unknown colour is a warning and the default colour, as for the X11 hack; a known one goes
+// into the three stored components.
+TEST(WaylandOptions, AnUnknownColourWarnsAndTakesTheDefault) {
+  const std::string path = ::testing::TempDir() + "/rgb-small.txt";
+  {
+    std::ofstream database(path);
+    database << "255  69   0\t\tOrangeRed\n";
+  }
+  const auto components = [](const WaylandOptions& options) {
+    return std::vector<std::uint32_t>{options.overrides.at("ColorSkirtR"),
+                                      options.overrides.at("ColorSkirtG"),
+                                      options.overrides.at("ColorSkirtB")};
+  };
+  WaylandOptions named = Parse({"--color", "orangered"});
+  EXPECT_EQ(ApplyColorOption(named, path.c_str()), "");
+  EXPECT_EQ(components(named), (std::vector<std::uint32_t>{255, 69, 0}));
+
+  WaylandOptions typo = Parse({"--color", "nosuch\x1b[2Jcolour", "--count", "3"});
+  EXPECT_EQ(ApplyColorOption(typo, path.c_str()),
+            "--color: unknown colour 'nosuch\\x1B[2Jcolour': using the default #0000FF");
+  EXPECT_EQ(components(typo), (std::vector<std::uint32_t>{0, 0, 255}));
+  EXPECT_EQ(typo.overrides.at("Girls"), 3u);
+
+  // Without the colour database only #RRGGBB is known.
+  WaylandOptions noDatabase = Parse({"--color", "OrangeRed"});
+  EXPECT_NE(ApplyColorOption(noDatabase, "/nonexistent/rgb.txt"), "");
+  WaylandOptions hex = Parse({"--color", "#FF4500"});
+  EXPECT_EQ(ApplyColorOption(hex, "/nonexistent/rgb.txt"), "");
+  EXPECT_EQ(components(hex), (std::vector<std::uint32_t>{255, 69, 0}));
+
+  WaylandOptions none = Parse({});
+  EXPECT_EQ(ApplyColorOption(none, path.c_str()), "");
+  EXPECT_TRUE(none.overrides.empty());
+  std::remove(path.c_str());
+}
+
+// What the environment names: the socket, the lock beside it, and the one line when it names
+// none, blaming the variable that is missing.
+TEST(WaylandOptions, TheSessionsSocketLockAndProblems) {
+  struct Case {
+    const char* display;
+    const char* runtime;
+    std::string socket, lock, problem;
+  };
+  const std::vector<Case> cases{
+      {"wayland-1", "/run/user/1000", "/run/user/1000/wayland-1",
+       "/run/user/1000/tovarin-wayland.wayland-1.lock", ""},
+      // An absolute path needs no runtime folder: the lock goes beside the socket.
+      {"/tmp/sock/wl", nullptr, "/tmp/sock/wl", "/tmp/sock/tovarin-wayland.wl.lock", ""},
+      {"wayland-1", nullptr, "", "",
+       "XDG_RUNTIME_DIR is not set, so the socket of WAYLAND_DISPLAY='wayland-1' cannot be "
+       "found (it is in that folder)"},
+      {"wayland-\n1", "", "", "",
+       "XDG_RUNTIME_DIR is not set, so the socket of WAYLAND_DISPLAY='wayland-\\n1' cannot be "
+       "found (it is in that folder)"},
+      {nullptr, "/run/user/1000", "", "", "no Wayland compositor: WAYLAND_DISPLAY is not set"},
+      {"", nullptr, "", "", "no Wayland compositor: WAYLAND_DISPLAY is not set"},
+  };
+  for (const Case& c : cases) {
+    const WaylandSession session = SessionOf(c.display, c.runtime);
+    const std::string shown = c.display != nullptr ? c.display : "(unset)";
+    EXPECT_EQ(session.SocketPath(), c.socket) << shown;
+    EXPECT_EQ(session.LockPath(), c.lock) << shown;
+    EXPECT_EQ(session.Problem(), c.problem) << shown;
+  }
 }
 
 // Every option that --help shows is one the parser takes and the manual page describes, and

@@ -150,6 +150,19 @@ field() { # field LINE KEY
 
 running() { kill -0 "$1" 2>/dev/null; }
 
+# session_processes PATTERN: the pids of the user's processes whose command line matches
+# PATTERN (pgrep -f) and whose runtime folder is this test's: other tests run the same programs
+# as the same user at the same time.
+session_processes() {
+  local pid
+  for pid in $(pgrep -u "${user:-$(id -un)}" -f "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$home/run" &&
+      echo "$pid"
+  done
+}
+session_savers() { session_processes "^$saver "; }
+session_count() { session_processes "$1" | wc -l; }
+
 # ended PID STATUS WHAT: the process ends within 10 s with STATUS.
 ended() {
   if ! wait_for 10 eval '! running '"$1"; then
@@ -462,15 +475,6 @@ idle)
   pids+=("$idle_pid")
   if wait_status idle 1; then
     output_matches HEADLESS-1 1024 768 "started by swayidle" $same --set Girls=16
-    # Savers of other tests run as the same user at the same time: this session's is the one
-    # whose runtime folder is this test's.
-    session_savers() {
-      local pid
-      for pid in $(pgrep -u "${user:-$(id -un)}" -f "^$saver "); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$home/run" &&
-          echo "$pid"
-      done
-    }
     [ -n "$(session_savers)" ] || fail "no saver process"
     # Input ends it.
     in_session "$probe" pointer wait 800 move 0 1 wait 200 move 20 20 wait 500 move 20 20 || fail "probe move"
@@ -479,6 +483,77 @@ idle)
   fi
   kill -TERM "$idle_pid" 2>/dev/null
   wait "$idle_pid" 2>/dev/null
+  ;;
+
+locker)
+  # The recipe of the README and the manual page: swayidle without -w, the saver after a
+  # while, the locker later over it. When the person comes back the saver ends (the locker
+  # has the input, the compositor's idle protocol tells the saver) and the locker stays; idle
+  # again, the next saver starts under the locker; never two savers at once.
+  for tool in swayidle swaylock; do
+    command -v "$tool" >/dev/null || { echo "SKIP locker: $tool not installed"; exit 77; }
+  done
+  start_sway 1024 768
+  set_session
+  "${session[@]}" swayidle timeout 1 "$saver --seed 77 --speed 0 --count 16 2>>$work/saver.err" \
+    timeout 4 'swaylock -f -c 204060' >"$work/swayidle.log" 2>&1 &
+  idle_pid=$!
+  pids+=("$idle_pid")
+  most=0
+  # savers_are N: N savers of this session now; the most seen at once is kept in $most.
+  savers_are() {
+    local count
+    count=$(session_savers | wc -l)
+    ((count > most)) && most=$count
+    [ "$count" -eq "$1" ]
+  }
+  # locked: swaylock runs, and the whole output is its colour.
+  locked() {
+    [ "$(session_count '^swaylock ')" -ge 1 ] || return 1
+    shot HEADLESS-1 "$work/lock.png"
+    [ "$(convert "$work/lock.png" -unique-colors -format '%k %[pixel:p{0,0}]' info:)" = "1 srgb(32,64,96)" ]
+  }
+  # activity: the person is back, as the compositor counts it.
+  activity() { swaymsg_ seat seat0 cursor move 10 10; }
+
+  if wait_for 20 savers_are 1; then
+    pass "idle: a saver"
+    # The saver is the one full-screen saver of the session: another start ends at once.
+    start_saver second --seed 1 --speed 0
+    ended "$saver_pid" 0 "a second saver beside the first"
+    grep -q "a saver already runs on WAYLAND_DISPLAY='$display_name' (pid $(session_savers)): this one ends" \
+      "$work/second.err" && [ "$(wc -l <"$work/second.err")" -eq 1 ] ||
+      fail "a second saver: '$(cat "$work/second.err")'"
+    if wait_for 20 eval 'savers_are 1 && locked'; then
+      pass "idle longer: the locker over the saver"
+    else
+      fail "no locker over the saver: $(session_count '^swaylock ') swaylock, $(session_savers | wc -l) savers"
+    fi
+    activity
+    if wait_for 5 savers_are 0; then
+      pass "activity: the saver ended"
+    else
+      fail "activity under the locker: the saver goes on"
+    fi
+    locked && pass "activity: the locker stays" || fail "the locker went with the saver"
+    # Idle again, and again back, three times: the next saver under the locker, one at a time.
+    for round in 1 2 3; do
+      wait_for 10 savers_are 1 || fail "idle again (round $round): no saver"
+      for _ in $(seq 10); do savers_are 1 || break; sleep 0.1; done
+      activity
+      wait_for 5 savers_are 0 || fail "round $round: the saver under the locker goes on after activity"
+    done
+    [ "$most" -eq 1 ] && pass "one saver at a time over 4 idle times" ||
+      fail "$most savers of this session at once"
+    locked || fail "the locker went at the end"
+    [ -s "$work/saver.err" ] && fail "the savers said: $(cat "$work/saver.err")"
+    [ -f "$work/saver.err" ] || fail "no saver wrote to its stderr file"
+  else
+    fail "swayidle started no saver: $(cat "$work/swayidle.log" "$work/saver.err")"
+  fi
+  kill -TERM "$idle_pid" 2>/dev/null
+  wait "$idle_pid" 2>/dev/null
+  for pid in $(session_savers) $(session_processes '^swaylock '); do kill -TERM "$pid"; done
   ;;
 
 signals)
