@@ -496,6 +496,7 @@ int Run(WaylandOptions& options) {
   // Modes that end on input are the saver an idle manager starts: one at a time. A lock that
   // cannot be had for want of the file does not keep the saver from running.
   SaverLock lock;
+  std::string lockWarning;  // said once the compositor is reached, which matters more
   if (options.mode == WaylandMode::kFullScreen || options.mode == WaylandMode::kOverlay) {
     std::string holder;
     const std::string path = session.LockPath();
@@ -508,8 +509,8 @@ int Run(WaylandOptions& options) {
                      holder.empty() ? "" : (" (pid " + holder + ")").c_str());
         return 0;
       case SaverLock::Result::kUnavailable:
-        std::fprintf(stderr, "%s: cannot lock %s (%s): running without the one-saver check\n",
-                     kProgram, ShowArgument(path, SIZE_MAX).c_str(), std::strerror(lock.error()));
+        lockWarning = "cannot lock " + ShowArgument(path, SIZE_MAX) + " (" +
+                      std::strerror(lock.error()) + "): running without the one-saver check";
         break;
     }
   }
@@ -520,6 +521,7 @@ int Run(WaylandOptions& options) {
     return 1;
   }
   const std::unique_ptr<wl_display, DisconnectDisplay> connection(display);
+  if (!lockWarning.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, lockWarning.c_str());
 
   App app;
   app.options = &options;

@@ -76,6 +76,7 @@ client() {
 one_line() {
   local lines
   lines=$(printf '%s\n' "$err" | wc -l)
+  # shellcheck disable=SC2053 # the pattern is meant
   if [ "$status" -ne "$2" ] || [ "$lines" -ne 1 ] || [[ $err != $3 ]]; then
     fail "$1: status $status, $lines lines: $(printf '%q' "$err")"
   elif LC_ALL=C grep -q '[[:cntrl:]]' <<<"$err"; then
@@ -117,6 +118,12 @@ done
 err=$(env -i PATH=/usr/bin:/bin HOME="$run" WAYLAND_DISPLAY=wayland-1 "$saver" 2>&1 >/dev/null)
 status=$?
 one_line "no XDG_RUNTIME_DIR" 1 "tovarin-wayland: XDG_RUNTIME_DIR is not set*WAYLAND_DISPLAY='wayland-1'*"
+# A runtime folder that is not there: the compositor cannot be reached, and that is the one line
+# (not the lock that could not be made there).
+err=$(env -i PATH=/usr/bin:/bin HOME="$run" XDG_RUNTIME_DIR="$run/none" WAYLAND_DISPLAY=wayland-1 \
+  "$saver" 2>&1 >/dev/null)
+status=$?
+one_line "no runtime folder" 1 "tovarin-wayland: cannot reach the Wayland compositor of WAYLAND_DISPLAY='wayland-1'*"
 client nowhere --window --overlay
 one_line "two modes" 2 "tovarin-wayland: --window and --overlay cannot be used together"
 client nowhere --color nosuchcolour
