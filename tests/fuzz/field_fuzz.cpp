@@ -15,10 +15,6 @@ namespace {
 
 [[noreturn]] void Fail() { std::abort(); }
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // Lane `slot` of `field`: its left edge and its right edge (excluded).
 std::int64_t LaneLeft(const WalkerField& field, std::uint32_t slot) {
   const std::int64_t width = field.FieldRect.right - field.FieldRect.left;
