@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "posix/clock.h"
+#include "viewporter-client-protocol.h"
 #include "wayland/options.h"
 #include "wayland/saver_window.h"
 #include "wayland/surfaces.h"
@@ -32,7 +33,8 @@ struct Output {
   wl_output* output = nullptr;
   std::uint32_t version = 0;
   std::int32_t scale = 1;
-  std::int32_t modeWidth = 0, modeHeight = 0;
+  std::int32_t modeWidth = 0, modeHeight = 0;  // device pixels, before the transform
+  std::int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
   bool done = false;
   bool removed = false;
   std::unique_ptr<Surface> surface;
@@ -79,6 +81,9 @@ struct App {
   zwlr_layer_shell_v1* layerShell = nullptr;
   std::uint32_t layerShellVersion = 0;
   wl_subcompositor* subcompositor = nullptr;
+  // Where offered: surfaces of a whole output at a scale that does not divide its mode show
+  // their picture at device pixels through a viewport (FitSurface).
+  wp_viewporter* viewporter = nullptr;
   // With sprites: the 29 frames at the walkers' size, and one black pixel, shared by all.
   bool sprites = false;
   std::array<wl_buffer*, kFrameCount> frameBuffers{};
@@ -114,6 +119,14 @@ struct App {
   std::uint64_t layouts = 0, reportLayout = 0;
   std::int64_t readyNs = 0, firstFrameNs = 0;
   std::uint64_t commits = 0;
+
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  // The viewporter goes with the app, after the surfaces' viewports (the shell's Close).
+  ~App() {
+    if (viewporter != nullptr) wp_viewporter_destroy(viewporter);
+  }
 
   bool EndsOnInput() const {
     return mode == WaylandMode::kFullScreen || mode == WaylandMode::kOverlay;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "viewporter-client-protocol.h"
 #include "wayland/client.h"
 #include "wayland/saver_window.h"
 #include "wayland/surfaces.h"
@@ -20,8 +21,11 @@ namespace {
 
 // --- outputs ---
 
-void OnOutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                      std::int32_t, const char*, const char*, std::int32_t) {}
+void OnOutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t, std::int32_t, const char*, const char*,
+                      std::int32_t transform) {
+  static_cast<Output*>(data)->transform = transform;
+}
 void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                   std::int32_t height, std::int32_t) {
   auto& output = *static_cast<Output*>(data);
@@ -158,6 +162,8 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
   } else if (kind == wl_subcompositor_interface.name) {
     app.subcompositor =
         Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
+  } else if (kind == wp_viewporter_interface.name) {
+    app.viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
   } else if (kind == wl_output_interface.name) {
     auto output = std::make_unique<Output>();
     output->app = &app;

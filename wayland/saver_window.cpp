@@ -99,6 +99,30 @@ SpriteSheet::SpriteSheet(const FrameSet& frames, std::int32_t width, std::int32_
     first_ = images_.Frame(frame, width, height);
 }
 
+bool CoversMode(PictureSize surface, std::int32_t scale, PictureSize mode) {
+  if (surface.width <= 0 || surface.height <= 0 || mode.width <= 0 || mode.height <= 0 ||
+      scale < 1) {
+    return false;
+  }
+  // The factors f for which side / f lies in [logical - 1/2, logical + 1): rounded or truncated
+  // to `logical`, as compositors do.
+  double low = scale - 1, high = scale;
+  const std::pair<std::int32_t, std::int32_t> sides[] = {{mode.width, surface.width},
+                                                         {mode.height, surface.height}};
+  for (const auto& [device, logical] : sides) {
+    low = std::max(low, device / (logical + 1.0));
+    high = std::min(high, device / (logical - 0.5));
+  }
+  return low < high;
+}
+
+SurfaceFit FitSurface(PictureSize surface, std::int32_t scale, PictureSize mode, bool viewporter) {
+  scale = std::max(scale, 1);
+  const PictureSize scaled{surface.width * scale, surface.height * scale};
+  if (viewporter && scaled != mode && CoversMode(surface, scale, mode)) return {mode, 1, true};
+  return {scaled, scale, false};
+}
+
 void AddDamage(std::vector<Rect>& damage, const Rect& rect) {
   Rect merged = rect;
   // Merging may make the rectangle touch one it did not touch before: look again until none

@@ -36,6 +36,29 @@ struct PictureSize {
   friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 
+// How a surface shows its picture at device pixels. A surface of an output's whole size
+// (full screen, or a layer surface over all of it) at a fractional scale, or at an integer
+// scale that does not divide the output's mode, is w by h logical pixels where the output is
+// mode / f device pixels for a factor f that the compositor rounds up to the integer scale it
+// tells (sway 1.7 tells 2 for 1.5, and has no wp_fractional_scale_v1): its picture is then the
+// mode itself, at buffer scale 1, shown at the surface's size through a wp_viewport. Anywhere
+// else (a window, no wp_viewporter, a surface smaller than its output) the picture is the
+// surface's size times the integer scale, at that buffer scale.
+struct SurfaceFit {
+  PictureSize picture;  // device pixels
+  std::int32_t bufferScale = 1;
+  bool viewport = false;  // shown at the surface's size through a viewport
+  friend bool operator==(const SurfaceFit&, const SurfaceFit&) = default;
+};
+// surface: logical pixels; scale: the integer scale the compositor tells (at least 1); mode:
+// the output's mode in device pixels with its transform applied (0 by 0: the surface does not
+// stand for a whole output); viewporter: whether the compositor offers wp_viewporter.
+SurfaceFit FitSurface(PictureSize surface, std::int32_t scale, PictureSize mode, bool viewporter);
+// Whether a surface of `surface` logical pixels covers an output of `mode` device pixels at
+// some factor above scale - 1 and at most `scale`: each side of the mode divided by it is the
+// surface's side, truncated or rounded to whole logical pixels.
+bool CoversMode(PictureSize surface, std::int32_t scale, PictureSize mode);
+
 // Where a tick draws one output's picture: the caller's memory, 0x00RRGGBB per pixel, top row
 // first (what wl_shm's XRGB8888 holds in a little-endian word), `stride` pixels a row, holding
 // the picture as it stood before the tick, at least where the tick changes it.

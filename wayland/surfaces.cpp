@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "viewporter-client-protocol.h"
 #include "wayland/client.h"
 #include "wayland/saver_window.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -273,6 +276,13 @@ void OnXdgSurfaceConfigure(void* data, xdg_surface* xdgSurface, std::uint32_t se
   }
   surface.width = width;
   surface.height = height;
+  // The toplevel is the surface alone: the walkers' subsurfaces reach past its edges, and a
+  // compositor that counted them would find it larger than the size it configured (Weston's
+  // kiosk shell ends the client with a protocol error).
+  if (surface.geometry != PictureSize{width, height}) {
+    xdg_surface_set_window_geometry(xdgSurface, 0, 0, width, height);
+    surface.geometry = {width, height};
+  }
   surface.configured = true;
   surface.needsCommit = true;
 }
@@ -349,27 +359,68 @@ std::int32_t ScaleOf(const Surface& surface) {
   return scale;
 }
 
-// The same picture at each surface's scale as it is now.
-void ShowAtNewScales(const std::vector<Surface*>& surfaces) {
-  for (Surface* surface : surfaces) {
-    if (ScaleOf(*surface) == surface->scale) continue;
-    surface->scale = ScaleOf(*surface);
-    wl_surface_set_buffer_scale(surface->surface, surface->scale);
-    surface->needsCommit = true;
+// The output's mode as its surface lies on it, when the surface stands for the whole output
+// (full screen or a layer surface); 0 by 0 for the window.
+PictureSize ModeOf(const Surface& surface) {
+  const Output* output = surface.output;
+  if (output == nullptr || output->modeWidth <= 0 || output->modeHeight <= 0) return {};
+  switch (output->transform) {
+    case WL_OUTPUT_TRANSFORM_90:
+    case WL_OUTPUT_TRANSFORM_270:
+    case WL_OUTPUT_TRANSFORM_FLIPPED_90:
+    case WL_OUTPUT_TRANSFORM_FLIPPED_270:
+      return {output->modeHeight, output->modeWidth};
+    default:
+      return {output->modeWidth, output->modeHeight};
   }
 }
 
-// A new layout of the saver's pictures over `surfaces`, at `sizes` in device pixels: each
-// surface gets its sprites or its two buffers, and the saver a new field.
-void LayOut(App& app, const std::vector<Surface*>& surfaces, const std::vector<PictureSize>& sizes,
-            bool sprites) {
+SurfaceFit FitOf(const App& app, const Surface& surface) {
+  // A viewport's picture is damaged in buffer pixels (wl_surface version 4).
+  const bool viewporter =
+      app.viewporter != nullptr && app.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+  return FitSurface({surface.width, surface.height}, ScaleOf(surface), ModeOf(surface), viewporter);
+}
+
+// The surface's buffer scale and viewport as `fit` has them, applied with its next commit.
+void ApplyFit(App& app, Surface& surface, const SurfaceFit& fit) {
+  if (fit.bufferScale != surface.scale) {
+    surface.scale = fit.bufferScale;
+    wl_surface_set_buffer_scale(surface.surface, surface.scale);
+    surface.needsCommit = true;
+  }
+  const PictureSize destination =
+      fit.viewport ? PictureSize{surface.width, surface.height} : PictureSize{};
+  if (destination == surface.destination) return;
+  if (surface.viewport == nullptr) {
+    surface.viewport = wp_viewporter_get_viewport(app.viewporter, surface.surface);
+  }
+  // -1 by -1 unsets it: the buffer at its scale again.
+  wp_viewport_set_destination(surface.viewport, fit.viewport ? destination.width : -1,
+                              fit.viewport ? destination.height : -1);
+  surface.destination = destination;
+  surface.needsCommit = true;
+}
+
+// The same pictures, shown as each surface's fit is now (a full-screen surface whose output
+// changed its scale keeps its device pixels).
+void ShowAtNewFits(App& app, const std::vector<Surface*>& surfaces,
+                   const std::vector<SurfaceFit>& fits) {
+  for (std::size_t i = 0; i < surfaces.size(); ++i) ApplyFit(app, *surfaces[i], fits[i]);
+}
+
+// A new layout of the saver's pictures over `surfaces`, shown as `fits` say (their pictures'
+// sizes are `sizes`): each surface gets its sprites or its two buffers, and the saver a new
+// field.
+void LayOut(App& app, const std::vector<Surface*>& surfaces, const std::vector<SurfaceFit>& fits,
+            const std::vector<PictureSize>& sizes, bool sprites) {
   app.layout = sizes;
   app.shown = surfaces;
   app.sprites = sprites;
   if (sprites) MakeSpriteBuffers(app);
   for (std::size_t i = 0; i < surfaces.size(); ++i) {
     Surface& surface = *surfaces[i];
-    surface.scale = ScaleOf(surface);
+    ApplyFit(app, surface, fits[i]);
     surface.damage.clear();
     if (sprites) {
       surface.bufferSize = sizes[i];
@@ -377,7 +428,6 @@ void LayOut(App& app, const std::vector<Surface*>& surfaces, const std::vector<P
       continue;
     }
     surface.DropSprites();
-    wl_surface_set_buffer_scale(surface.surface, surface.scale);
     // New buffers are black (a new memfd reads as zeros); kept ones are made so as drawn.
     const bool made = surface.bufferSize != sizes[i] || surface.buffers[1].buffer == nullptr;
     if (made) {
@@ -400,6 +450,35 @@ void LayOut(App& app, const std::vector<Surface*>& surfaces, const std::vector<P
   }
 }
 
+// For the tests, where a compositor's capture cannot show the client's own pixels (Weston's
+// kiosk shell, or a compositor that resamples a surface it shows): with
+// TOVARIN_WAYLAND_PICTURES=PREFIX, the pictures of the last tick of --ticks, as drawn into the
+// buffers, go to PREFIX-0.ppm, PREFIX-1.ppm... in output order (binary PPM, device pixels).
+void WritePictures(const App& app) {
+  const char* prefix = std::getenv("TOVARIN_WAYLAND_PICTURES");
+  if (prefix == nullptr || *prefix == '\0') return;
+  for (std::size_t i = 0; i < app.shown.size(); ++i) {
+    const Surface& surface = *app.shown[i];
+    const PictureSize size = surface.bufferSize;
+    const std::uint32_t* pixels = surface.pictures.Pixels(surface.pictures.latest()).pixels;
+    const std::string path = std::string(prefix) + "-" + std::to_string(i) + ".ppm";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) continue;
+    std::fprintf(file, "P6\n%d %d\n255\n", size.width, size.height);
+    std::vector<unsigned char> row(static_cast<std::size_t>(size.width) * 3);
+    for (std::int32_t y = 0; y < size.height; ++y) {
+      for (std::int32_t x = 0; x < size.width; ++x) {
+        const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * size.width + x];
+        row[x * 3] = static_cast<unsigned char>(pixel >> 16);
+        row[x * 3 + 1] = static_cast<unsigned char>(pixel >> 8);
+        row[x * 3 + 2] = static_cast<unsigned char>(pixel);
+      }
+      std::fwrite(row.data(), 1, row.size(), file);
+    }
+    std::fclose(file);
+  }
+}
+
 }  // namespace
 
 void Surface::DropSprites() {
@@ -414,6 +493,7 @@ Surface::~Surface() {
   if (frame != nullptr) wl_callback_destroy(frame);
   DropSprites();
   for (Buffer& buffer : buffers) FreeBuffer(buffer);
+  if (viewport != nullptr) wp_viewport_destroy(viewport);
   if (layer != nullptr) zwlr_layer_surface_v1_destroy(layer);
   if (toplevel != nullptr) xdg_toplevel_destroy(toplevel);
   if (xdgSurface != nullptr) xdg_surface_destroy(xdgSurface);
@@ -482,23 +562,26 @@ void Reshape(App& app) {
     }
     std::erase_if(surfaces, [](const Surface* s) { return !s->configured; });
   }
+  std::vector<SurfaceFit> fits;
   std::vector<PictureSize> sizes;
   for (Surface* surface : surfaces) {
-    const std::int32_t scale = ScaleOf(*surface);
-    sizes.push_back({surface->width * scale, surface->height * scale});
+    fits.push_back(FitOf(app, *surface));
+    sizes.push_back(fits.back().picture);
   }
-  // Sprites where the compositor can show them at device pixels: every surface at scale 1.
+  // Sprites where the compositor shows them at device pixels: every surface at scale 1, none
+  // through a viewport.
   const bool sprites = app.options->sprites && app.subcompositor != nullptr &&
                        app.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION &&
-                       std::all_of(surfaces.begin(), surfaces.end(),
-                                   [](const Surface* surface) { return ScaleOf(*surface) == 1; });
+                       std::all_of(fits.begin(), fits.end(), [](const SurfaceFit& fit) {
+                         return fit.bufferScale == 1 && !fit.viewport;
+                       });
   if (sizes == app.layout && surfaces == app.shown && sprites == app.sprites) {
     // A new scale with the same device pixels (a full-screen surface whose output changed
     // its scale): the same picture, shown at the new scale.
-    ShowAtNewScales(surfaces);
+    ShowAtNewFits(app, surfaces, fits);
     return;
   }
-  LayOut(app, surfaces, sizes, sprites);
+  LayOut(app, surfaces, fits, sizes, sprites);
 }
 
 void PresentPictures(App& app) {
@@ -545,6 +628,7 @@ void TickDrawn(App& app) {
     surface.pictures.Drawn(surface.target, changed);
     for (const Rect& rect : changed) AddCappedDamage(surface.damage, rect);
   }
+  if (app.options->ticks && app.saver->ticks() == *app.options->ticks) WritePictures(app);
 }
 
 }  // namespace tovarin::wayland

@@ -1,11 +1,14 @@
 // The surfaces of tovarin-wayland and what they show. Every surface shows one output's picture of
-// the SaverWindow at device pixels (the output's integer scale), in one of two ways. By default
-// each tick is drawn here into one of two wl_shm buffers of device pixels, only where it changes
-// the picture, and only that is damaged. With --sprites (at scale 1, where the compositor offers
-// subsurfaces), the surface shows a black buffer and each walker is a subsurface showing her
-// frame, so that a tick only moves subsurfaces and the compositor composes the picture, as the
-// X server does for the X11 hack: the client does less, but a software compositor (sway's pixman
-// renderer) spends far more on the composing than the drawing costs here (BENCHMARKS.md).
+// the SaverWindow at device pixels: at the output's integer scale, or, for a surface of a whole
+// output at a scale that does not divide its mode (sway's fractional scales), at the mode's
+// size through a wp_viewport (FitSurface). It shows it in one of two ways. By default each tick
+// is drawn here into one of two wl_shm buffers of device pixels, only where it changes the
+// picture, and only that is damaged. With --sprites (where the compositor offers subsurfaces
+// and every surface is at scale 1 without a viewport, so that a sprite is at device pixels), the
+// surface shows a black buffer and each walker is a subsurface showing her frame, so that a
+// tick only moves subsurfaces and the compositor composes the picture, as the X server does for
+// the X11 hack: the client does less, but a software compositor (sway's pixman renderer)
+// spends far more on the composing than the drawing costs here (BENCHMARKS.md).
 #pragma once
 
 #include <wayland-client.h>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "viewporter-client-protocol.h"
 #include "wayland/saver_window.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -55,9 +59,16 @@ struct Surface {
   std::int32_t width = 0, height = 0;
   std::int32_t pendingWidth = 0, pendingHeight = 0;  // an xdg_toplevel's until its configure
   bool configured = false;
-  bool closed = false;        // the compositor closed it
-  bool needsCommit = false;   // acknowledged a configure since the last commit
-  std::int32_t scale = 1;     // the buffer scale it is drawn at
+  bool closed = false;       // the compositor closed it
+  bool needsCommit = false;  // acknowledged a configure since the last commit
+  std::int32_t scale = 1;    // the buffer scale it is drawn at
+  // Made when first needed; its destination (logical pixels; 0 by 0: none, the buffer at its
+  // scale) as last set.
+  wp_viewport* viewport = nullptr;
+  PictureSize destination;
+  // The window geometry as last set (logical pixels): the surface itself, never its sprites,
+  // which a compositor would otherwise count in the toplevel's size.
+  PictureSize geometry;
   std::vector<Output*> over;  // the window: the outputs it is on
   std::array<Buffer, 2> buffers;
   BufferPair pictures;  // what the two buffers hold of the picture

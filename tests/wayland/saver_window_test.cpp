@@ -376,5 +376,50 @@ TEST(SaverInput, APointerEndsItOnlyWhenItMovesMoreThanTheSlack) {
   EXPECT_TRUE(saver.Event({InputKind::kPointerMotion, nullptr, 10, 15}));
 }
 
+// How a surface shows its picture: the output's whole mode through a viewport where its
+// logical size at the integer scale misses the mode, else its size at that scale.
+TEST(SaverFit, ThroughAViewportAtTheModeOnlyWhereTheIntegerScaleMissesIt) {
+  struct Case {
+    PictureSize surface;
+    std::int32_t scale;
+    PictureSize mode;
+    bool viewporter;
+    SurfaceFit fit;
+  };
+  const Case cases[] = {
+      // Scales that divide the mode, and the window (no mode): as the integer scale says.
+      {{1024, 768}, 1, {1024, 768}, true, {{1024, 768}, 1, false}},
+      {{512, 384}, 2, {1024, 768}, true, {{1024, 768}, 2, false}},
+      {{640, 480}, 2, {}, true, {{1280, 960}, 2, false}},
+      // sway's fractional scales, told as the integer above: 1.25, 1.5 (853.33 truncated),
+      // 1.75 (1097.14), and 3 on 1366x768 (455.33).
+      {{800, 560}, 2, {1000, 700}, true, {{1000, 700}, 1, true}},
+      {{853, 480}, 2, {1280, 720}, true, {{1280, 720}, 1, true}},
+      {{1097, 617}, 2, {1920, 1080}, true, {{1920, 1080}, 1, true}},
+      {{455, 256}, 3, {1366, 768}, true, {{1366, 768}, 1, true}},
+      // A compositor that rounds instead: 1366 / 1.75 = 780.57.
+      {{781, 439}, 2, {1366, 768}, true, {{1366, 768}, 1, true}},
+      // Without wp_viewporter, today's drawing at the integer scale.
+      {{853, 480}, 2, {1280, 720}, false, {{1706, 960}, 2, false}},
+      {{455, 256}, 3, {1366, 768}, false, {{1365, 768}, 3, false}},
+      // A surface smaller than its output (letterboxed), or of another shape: not the output.
+      {{960, 540}, 1, {1920, 1080}, true, {{960, 540}, 1, false}},
+      {{640, 480}, 2, {1920, 1080}, true, {{1280, 960}, 2, false}},
+      {{1000, 480}, 2, {1280, 720}, true, {{2000, 960}, 2, false}},
+      // Not configured yet.
+      {{0, 0}, 2, {1280, 720}, true, {{0, 0}, 2, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.surface.width) + "x" + std::to_string(c.surface.height) + " at " +
+                 std::to_string(c.scale) + " on " + std::to_string(c.mode.width) + "x" +
+                 std::to_string(c.mode.height));
+    EXPECT_EQ(FitSurface(c.surface, c.scale, c.mode, c.viewporter), c.fit);
+  }
+  // The factor lies above scale - 1: a surface of a scale-1 output's mode at half its size
+  // is not that output at scale 2 told as 1.
+  EXPECT_FALSE(CoversMode({960, 540}, 1, {1920, 1080}));
+  EXPECT_TRUE(CoversMode({960, 540}, 2, {1920, 1080}));
+}
+
 }  // namespace
 }  // namespace tovarin
