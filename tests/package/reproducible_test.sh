@@ -41,13 +41,16 @@ release() {
     >"$work/$name.log" 2>&1
 }
 
-# The one byte: Speed's default of 120 ms becomes 121 ms.
+# The one byte: Speed's default of 120 ms becomes 121 ms (the table's row may be wrapped
+# after the name). A change that finds nothing to change fails the release, not the compare.
 settings=core/settings_schema.h
-change="sed -i 's/{\"Speed\", 120,/{\"Speed\", 121,/' $settings"
+change_speed() {
+  perl -0pi -e 's/(\{"Speed",\s*)120,/${1}121,/' "$settings" && ! git diff --quiet
+}
 
 release same &
 same_pid=$!
-release changed "$change" &
+release changed change_speed &
 changed_pid=$!
 wait "$same_pid"
 same_status=$?
