@@ -3,11 +3,12 @@
 #   compositors_test.sh CASE TOVARIN_WAYLAND TOVARIN_RENDER
 #   weston_kiosk, weston_desktop: a headless Weston 10 with that shell, 1920x1080. Every mode
 #     Weston offers (full screen and window, drawn and with --sprites) runs for a minute and
-#     must stay alive, quiet and drawing; then its picture after 120 ticks, as the client drew
-#     it (TOVARIN_WAYLAND_PICTURES), is tovarin-render's, and on the desktop shell so is
-#     weston-screenshooter's capture of full screen (the kiosk shell's captures show nothing of
-#     the clients). Weston has no wlr-layer-shell: --background
-#     and --overlay say so in one line and run full screen.
+#     must stay alive and quiet. On the desktop shell it must draw all along, and then its
+#     picture after 120 ticks, as the client drew it (TOVARIN_WAYLAND_PICTURES), and
+#     weston-screenshooter's capture of full screen are tovarin-render's. The kiosk shell on the
+#     headless backend answers only a client's first frame callbacks and its captures show
+#     nothing of the clients: there the client is only kept alive. Weston has no
+#     wlr-layer-shell: --background and --overlay say so in one line and run full screen.
 #   sway_scales: a headless sway at fractional scales and at an integer scale that does not
 #     divide the mode: the picture is drawn at the output's device pixels (the mode), and is
 #     tovarin-render's at that size; grim's capture is exact where the output's logical size is
@@ -156,6 +157,9 @@ weston_kiosk | weston_desktop)
       sleep 10
       running "$saver_pid" || { fail "$what: ended after less than $second s: $(cat "$work/minute.err")"; break; }
       # Drawing costs CPU; a client that stopped drawing sleeps (sway_test.sh's power_off).
+      # Weston 10's kiosk shell on the headless backend answers only the first frame
+      # callbacks of any client (weston-simple-shm's too): there it is only kept alive.
+      [ "$shell" = kiosk-shell.so ] && continue
       now=$(cpu_ns "$saver_pid")
       [ $(((now - cpu) / 1000000)) -ge 20 ] || fail "$what: $(((now - cpu) / 1000000)) ms of CPU in 10 s to $second s: not drawing"
       cpu=$now
@@ -166,6 +170,7 @@ weston_kiosk | weston_desktop)
     fi
     [ -s "$work/minute.err" ] && fail "$what: $(cat "$work/minute.err")"
     running "$saver_pid" && stop_saver "$what, a minute"
+    [ "$shell" = kiosk-shell.so ] && continue
 
     # shellcheck disable=SC2086
     start_saver run $run $options
@@ -190,6 +195,14 @@ weston_kiosk | weston_desktop)
 
   # No layer shell: one line, then full screen.
   for mode in background overlay; do
+    if [ "$shell" = kiosk-shell.so ]; then
+      start_saver run "--$mode" --speed 0
+      wait_for 10 eval '[ -s "$work/run.err" ]'
+      [ "$(cat "$work/run.err")" = "tovarin-wayland: the compositor offers no zwlr_layer_shell_v1 for --$mode: full screen instead" ] ||
+        fail "--$mode: '$(cat "$work/run.err")'"
+      stop_saver "--$mode"
+      continue
+    fi
     # shellcheck disable=SC2086
     start_saver run "--$mode" $run
     wait_status run 60 && {
