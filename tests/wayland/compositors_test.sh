@@ -23,34 +23,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/kit.sh"
 # shellcheck disable=SC2034 # the kit's
 KIT_CASE=$case_name
 
+# shellcheck source=tests/wayland/session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 case $case_name in
-weston_*) tools=(weston weston-screenshooter compare) ;;
-sway_*) tools=(sway swaymsg grim compare) ;;
+weston_*) session_require weston weston-screenshooter compare ;;
+sway_*) session_require sway swaymsg grim compare ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
-missing=()
-for tool in "${tools[@]}"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "SKIP $case_name: ${missing[*]} not installed (scripts/install-deps.sh test installs them)"
-  exit 77
-fi
 
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  user=tovarin-test
-  id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
-    { echo "cannot create the user $user"; exit 1; }
-  as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
-fi
-home=$(mktemp -d)
-work=$home/work
-mkdir -p "$home/bin" "$home/run" "$home/config" "$work"
-chmod 0755 "$home"
-chmod 0700 "$home/run"
-cp "$saver" "$home/bin/"
+session_make "$saver"
 saver=$home/bin/${saver##*/}
-[ "${#as_user[@]}" -gt 0 ] && chown -R "$user:" "$home"
 
 pids=()
 server_pid=
@@ -60,38 +42,6 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-
-display_name='' SWAYSOCK=''
-set_session() {
-  session=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config"
-    XDG_RUNTIME_DIR="$home/run" ${display_name:+WAYLAND_DISPLAY="$display_name"}
-    ${SWAYSOCK:+SWAYSOCK="$SWAYSOCK"} ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"}
-    ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} "$@" "${as_user[@]}")
-}
-in_session() {
-  set_session
-  "${session[@]}" "$@"
-}
-running() { kill -0 "$1" 2>/dev/null; }
-differing() { compare -metric AE "$1" "$2" null: 2>&1; }
-field() { # field LINE KEY
-  awk -v key="$2" '{ for (i = 1; i < NF; ++i) if ($i == key) { print $(i + 1); exit } }' <<<"$1"
-}
-reference() { # reference FILE W H RENDER-ARGS...
-  local file=$1 width=$2 height=$3
-  shift 3
-  "$render" --width "$width" --height "$height" "$@" --out "$file" || fail "render $*"
-}
-# same_picture SHOT REFERENCE WHAT: equal pixels, else the pictures are kept.
-same_picture() {
-  local differ
-  differ=$(differing "$1" "$2")
-  if [ "$differ" != 0 ]; then
-    local keep=${TMPDIR:-/tmp}/tovarin-wayland-$case_name-$$
-    mkdir -p "$keep" && cp "$1" "$keep/shot-${3// /-}.${1##*.}" && cp "$2" "$keep/reference-${3// /-}.png"
-    fail "$3: $differ pixels differ from tovarin-render (pictures in $keep)"
-  fi
-}
 
 # start_saver NAME ARGS...: the saver as the user, its output in $work/NAME.out and .err,
 # its last pictures in $work/NAME-N.ppm; its pid in $saver_pid.
@@ -116,15 +66,8 @@ wait_status() {
   fi
   line=$(head -1 "$work/$1.out")
 }
-stop_saver() {
-  kill -TERM "$saver_pid"
-  wait "$saver_pid"
-  local status=$?
-  [ "$status" -eq 143 ] || fail "$1: exit status $status after SIGTERM, not killed by it"
-}
 [ "${#as_user[@]}" -gt 0 ] && chown "$user:" "$work"
 
-cpu_ns() { awk '{ print $1 }' "/proc/$1/schedstat"; }
 run="--seed 77 --ticks 120 --speed 0 --count 16"
 same="--seed 77 --ticks 120 --set Speed=0 --set Girls=16"
 

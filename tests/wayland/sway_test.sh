@@ -13,32 +13,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/kit.sh"
 # shellcheck disable=SC2034 # the kit's
 KIT_CASE=$case_name
 
-missing=()
-for tool in sway swaymsg grim compare convert; do
-  command -v "$tool" >/dev/null || missing+=("$tool")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "SKIP $case_name: ${missing[*]} not installed (scripts/install-deps.sh test installs them)"
-  exit 77
-fi
+# shellcheck source=tests/wayland/session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+session_require sway swaymsg grim compare convert
 
 # The user and its home: copies of the programs, the runtime folder (0700), the settings.
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  user=tovarin-test
-  id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
-    { echo "cannot create the user $user"; exit 1; }
-  as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
-fi
-home=$(mktemp -d)
-work=$home/work
-mkdir -p "$home/bin" "$home/run" "$home/config" "$work"
-chmod 0755 "$home"
-chmod 0700 "$home/run"
-cp "$saver" "$probe" "$home/bin/"
+session_make "$saver" "$probe"
 saver=$home/bin/${saver##*/} probe=$home/bin/${probe##*/}
-[ "${#as_user[@]}" -gt 0 ] && chown -R "$user:" "$home"
 settings_file=$home/config/tovarin/settings
 
 pids=()
@@ -50,21 +31,6 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-
-# in_session COMMAND...: runs COMMAND as the user in the compositor's session. In the
-# background, run "${session[@]}" COMMAND after set_session instead: env and setpriv exec the
-# command, so that $! is its own pid (a function in the background would be a subshell).
-display_name=
-set_session() {
-  session=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config"
-    XDG_RUNTIME_DIR="$home/run" ${display_name:+WAYLAND_DISPLAY="$display_name"}
-    ${SWAYSOCK:+SWAYSOCK="$SWAYSOCK"} ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"}
-    ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} "$@" "${as_user[@]}")
-}
-in_session() {
-  set_session
-  "${session[@]}" "$@"
-}
 
 # first_socket [EXCEPT]: the name of the first Wayland socket in the runtime folder.
 first_socket() {
@@ -144,12 +110,6 @@ wait_status() {
   line=$(sed -n "$2p" "$work/$1.out")
 }
 
-field() { # field LINE KEY
-  awk -v key="$2" '{ for (i = 1; i < NF; ++i) if ($i == key) { print $(i + 1); exit } }' <<<"$1"
-}
-
-running() { kill -0 "$1" 2>/dev/null; }
-
 # session_processes PATTERN: the pids of the user's processes whose command line matches
 # PATTERN (pgrep -f) and whose runtime folder is this test's: other tests run the same programs
 # as the same user at the same time.
@@ -186,27 +146,6 @@ shot() {
   cp "$target" "$2" 2>/dev/null
 }
 
-# differing A B: the number of pixels that differ.
-differing() { compare -metric AE "$1" "$2" null: 2>&1; }
-
-# same_picture SHOT REFERENCE WHAT: equal pixels, else the pictures are kept.
-same_picture() {
-  local differ
-  differ=$(differing "$1" "$2")
-  if [ "$differ" != 0 ]; then
-    local keep=${TMPDIR:-/tmp}/tovarin-wayland-$case_name-$$
-    mkdir -p "$keep" && cp "$1" "$keep/shot-${3// /-}.png" && cp "$2" "$keep/reference-${3// /-}.png"
-    fail "$3: $differ pixels differ from tovarin-render (pictures in $keep)"
-  fi
-}
-
-# reference FILE W H RENDER-ARGS...: tovarin-render's picture.
-reference() {
-  local file=$1 width=$2 height=$3
-  shift 3
-  "$render" --width "$width" --height "$height" "$@" --out "$file" || fail "render $*"
-}
-
 # output_matches OUTPUT W H WHAT RENDER-ARGS...: the output shows the renderer's picture, and
 # one of another seed (the control) differs.
 output_matches() {
@@ -218,18 +157,6 @@ output_matches() {
   reference "$work/control.png" "$width" "$height" "$@" --seed 999
   [ "$(differing "$work/shot.png" "$work/control.png")" != 0 ] || fail "$what: the control seed gives the same picture"
 }
-
-saver_pid=
-# stop_saver WHAT: SIGTERM, and the saver dies of it (the shell reports 128 + 15).
-stop_saver() {
-  kill -TERM "$saver_pid"
-  wait "$saver_pid"
-  local status=$?
-  [ "$status" -eq 143 ] || fail "$1: exit status $status after SIGTERM, not killed by it"
-}
-
-# cpu_ns PID: the time the process has spent on a CPU, in nanoseconds.
-cpu_ns() { awk '{ print $1 }' "/proc/$1/schedstat"; }
 
 # changing OUTPUT WHAT: two captures of OUTPUT half a second apart differ: it is drawn.
 changing() {
