@@ -313,27 +313,30 @@ void SaverWindow::KeepSprites(const std::vector<std::vector<SpritePlace>>& moved
   }
 }
 
-void SaverWindow::Step(std::span<const PictureTarget> targets) {
-  if (sprites_) {
-    KeepSprites(TickSprites());
-  } else {
-    Tick(targets);
-  }
-}
-
-std::int64_t SaverWindow::Draw(std::int64_t nowNs, std::span<const PictureTarget> targets) {
-  if (sizes_.empty()) return kNoDeadline;
+template <class Advance>
+void SaverWindow::Run(std::span<const PictureTarget> targets, Advance&& advance) {
   if (!sprites_) {
     PictureCanvas canvas(targets, sizes_, places_, sheet_);
-    const std::int64_t next = saver_.Draw(canvas, nowNs);
+    advance(canvas);
     TakeChanges();
-    return next;
+    return;
   }
   for (std::vector<Rect>& changed : changed_) changed.clear();
   DrawnFrames canvas;
   const std::uint64_t before = saver_.ticks();
-  const std::int64_t next = saver_.Draw(canvas, nowNs);
+  advance(canvas);
   if (saver_.ticks() != before) KeepSprites(SpritesOf(canvas));
+}
+
+void SaverWindow::Step(std::span<const PictureTarget> targets) {
+  if (sizes_.empty()) return;
+  Run(targets, [this](Canvas& canvas) { saver_.Step(canvas); });
+}
+
+std::int64_t SaverWindow::Draw(std::int64_t nowNs, std::span<const PictureTarget> targets) {
+  if (sizes_.empty()) return kNoDeadline;
+  std::int64_t next = kNoDeadline;
+  Run(targets, [&](Canvas& canvas) { next = saver_.Draw(canvas, nowNs); });
   return next;
 }
 

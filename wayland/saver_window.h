@@ -204,6 +204,10 @@ class SaverWindow {
 
  private:
   class DrawnFrames;
+  // One call of `advance` (a Saver's Draw or Step) with the canvas of the path UseSprites chose,
+  // and what it drew taken as the changes or the sprites moved.
+  template <class Advance>
+  void Run(std::span<const PictureTarget> targets, Advance&& advance);
   // The Saver's changed rectangles, cut to each output and moved to its pixels.
   void TakeChanges();
   // The sprites a tick's drawn frames moved, for each output; kept for TakeSprites.
