@@ -31,6 +31,16 @@ expect_one_line() {
   grep -qF -- "$text" "$err" || fail "$name: stderr does not say '$text': $said"
 }
 
+# appears GLOB: a file matching GLOB appears within 30 s.
+appears() {
+  local tries=600
+  until compgen -G "$1" >/dev/null; do
+    [ "$tries" -eq 0 ] && return 1
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+}
+
 base=(--width 64 --height 64 --seed 5 --ticks 3)
 
 # An argument with control characters or of 100 KB is shown escaped and cut, on one line.
@@ -62,12 +72,7 @@ for signal in TERM INT HUP; do
   env --default-signal=INT,TERM,HUP "$render" --width 3000 --height 3000 --seed 5 --ticks 50 \
     --sequence "$work/signal/frame-" 2>"$work/err" &
   pid=$!
-  tries=600
-  until compgen -G "$work/signal/.frame-*.new-*" >/dev/null || [ "$tries" -eq 0 ]; do
-    sleep 0.05
-    tries=$((tries - 1))
-  done
-  [ "$tries" -gt 0 ] || fail "SIG$signal: no temporary file seen being written"
+  appears "$work/signal/.frame-*.new-*" || fail "SIG$signal: no temporary file seen being written"
   kill "-$signal" "$pid"
   wait "$pid" 2>/dev/null
   status=$?
@@ -91,11 +96,7 @@ mkdir "$work/killed"
 "$render" --width 3000 --height 3000 --seed 5 --ticks 50 --sequence "$work/killed/frame-" \
   2>/dev/null &
 pid=$!
-tries=600
-until compgen -G "$work/killed/.frame-00[0-9][1-9].png.new-*" >/dev/null || [ "$tries" -eq 0 ]; do
-  sleep 0.05
-  tries=$((tries - 1))
-done
+appears "$work/killed/.frame-00[0-9][1-9].png.new-*"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 killed=$(cd "$work/killed" && ls -A .frame-*.new-* 2>/dev/null)
