@@ -18,9 +18,14 @@ include(GNUInstallDirs)
 option(TOVARIN_HARDENING "Build with Debian's hardening flags (dpkg-buildflags)" OFF)
 if(TOVARIN_HARDENING)
   find_program(TOVARIN_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+  # A cross build asks for the flags of its own architecture (the toolchain file names it).
+  set(tovarin_host_arch)
+  if(TOVARIN_DEB_ARCH)
+    set(tovarin_host_arch DEB_HOST_ARCH=${TOVARIN_DEB_ARCH})
+  endif()
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${tovarin_host_arch}
               ${TOVARIN_DPKG_BUILDFLAGS} --get ${kind}
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -31,6 +36,12 @@ if(TOVARIN_HARDENING)
   set(tovarin_hardening_compile ${tovarin_CPPFLAGS} ${tovarin_CXXFLAGS} -fPIE
       -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
   set(tovarin_hardening_link ${tovarin_LDFLAGS} -pie)
+  # 64-bit ARM: return addresses signed and branch targets marked (Armv8.3 and 8.5; older
+  # cores such as the Raspberry Pi's run the instructions as no-ops). Debian 12's
+  # dpkg-buildflags does not add it yet.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+    list(APPEND tovarin_hardening_compile -mbranch-protection=standard)
+  endif()
   message(STATUS "Hardening: ${tovarin_hardening_compile}; linking: ${tovarin_hardening_link}")
 
   # The targets are made before this file is read, so each gets the flags here.
@@ -106,4 +117,13 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xscreensaver)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_CURRENT_BINARY_DIR})
+# A cross build's package is of its own architecture, and dpkg-shlibdeps (run by cpack) reads
+# the programs with that architecture's objdump and finds their libraries in its multiarch
+# folder: cpack reads the project's config file before it packs, so the architecture goes
+# into cpack's environment there.
+if(TOVARIN_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TOVARIN_DEB_ARCH})
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/packaging/cpack-host-arch.cmake)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "set(ENV{DEB_HOST_ARCH} ${TOVARIN_DEB_ARCH})\n")
+endif()
 include(CPack)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -69,11 +70,12 @@ std::string RandomSuffix() {
   if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^
-                        (static_cast<unsigned long>(getpid()) << 20) ^
-                        static_cast<unsigned long>(now.tv_sec);
+    // A 64-bit generator whatever the width of long (32 bits on armhf).
+    std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^
+                        (static_cast<std::uint64_t>(getpid()) << 20) ^
+                        static_cast<std::uint64_t>(now.tv_sec);
     for (unsigned char& byte : bytes) {
-      mix = mix * 6364136223846793005ul + 1442695040888963407ul;
+      mix = mix * 6364136223846793005u + 1442695040888963407u;
       byte = static_cast<unsigned char>(mix >> 33);
     }
   }
