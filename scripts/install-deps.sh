@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tovarin needs: `install-deps.sh run` for building and running
 # the saver, `install-deps.sh test` for building everything and running every test (adds the
-# mingw-w64 cross compiler, Wine, clang, Xvfb, Emscripten, Chromium and the rest).
+# mingw-w64 cross compiler, Wine, clang, Xvfb, Emscripten, Chromium, the ARM cross compilers
+# and libraries, qemu-user and the rest).
 #
 # Only missing packages are installed, so with everything there it needs neither root nor
 # sudo. When something is missing it installs it as root, or through sudo; with neither it
@@ -32,14 +33,26 @@ test_packages=(
 # nodejs provides npm and conflicts with Debian's package).
 command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
-packages=("${run_packages[@]}")
-[ "$mode" = test ] && packages+=("${test_packages[@]}")
+# The ARM packages and their tests: Debian's cross compilers, the libraries the Linux programs
+# link (and GoogleTest) of each ARM architecture beside the build machine's, and qemu-user to
+# run what they build.
+arm_architectures=(arm64 armhf)
+arm_packages=(crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static)
+for arch in "${arm_architectures[@]}"; do
+  arm_packages+=("libstdc++6:$arch" "libpng-dev:$arch" "libgif-dev:$arch" "libx11-dev:$arch"
+    "libxext-dev:$arch" "libxrandr-dev:$arch" "libwayland-dev:$arch" "libgtest-dev:$arch")
+done
 
-# Wine's 32-bit half comes from the i386 architecture.
-add_i386=false
-if [ "$mode" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  add_i386=true
-fi
+packages=("${run_packages[@]}")
+[ "$mode" = test ] && packages+=("${test_packages[@]}" "${arm_packages[@]}")
+
+# The foreign architectures: Wine's 32-bit half comes from i386, the ARM libraries from theirs.
+foreign=()
+[ "$mode" = test ] && foreign+=(i386 "${arm_architectures[@]}")
+add_architectures=()
+for arch in "${foreign[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || add_architectures+=("$arch")
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -47,18 +60,19 @@ for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
   [ "${status:1:1}" = i ] || missing+=("$package")
 done
-if [ "${#missing[@]}" -eq 0 ] && ! $add_i386; then
+if [ "${#missing[@]}" -eq 0 ] && [ "${#add_architectures[@]}" -eq 0 ]; then
   exit 0
 fi
 
 commands=()
-$add_i386 && commands+=("dpkg --add-architecture i386")
+for arch in "${add_architectures[@]}"; do commands+=("dpkg --add-architecture $arch"); done
 commands+=("apt-get update -qq" "apt-get install -y -qq --no-install-recommends ${missing[*]}")
 
 explain() {
   {
     echo "install-deps.sh: ${#missing[@]} Debian package(s) missing: ${missing[*]}"
-    $add_i386 && echo "install-deps.sh: the i386 architecture is not enabled (Wine needs it)"
+    [ "${#add_architectures[@]}" -eq 0 ] ||
+      echo "install-deps.sh: architecture(s) not enabled: ${add_architectures[*]} (Wine, the ARM builds)"
     echo "Install them as root with:"
     for command in "${commands[@]}"; do echo "  $command"; done
   } >&2

@@ -3,6 +3,7 @@
 #   tovarin-VERSION-windows.zip    the 64-bit and the 32-bit TOVARIN.SCR, README.txt, LICENSE.txt
 #   tovarin-VERSION-x64.msi, tovarin-VERSION-x86.msi    the Windows installers (wixl)
 #   tovarin_VERSION_ARCH.deb       the Debian package, with Debian's hardening flags
+#   tovarin_VERSION_arm64.deb, tovarin_VERSION_armhf.deb    the same for 64- and 32-bit ARM
 #   tovarin-VERSION-web.zip        the web page's static site (where web/ is part of the commit)
 #   tovarin-VERSION.tar.gz         the source (git archive)
 #   SHA256SUMS                     over all of them
@@ -98,6 +99,17 @@ build package linux
   exit 1
 }
 cp "$work/linux"/tovarin_"$version"_*.deb "$out/"
+
+# The ARM packages: the same package built with Debian's cross compilers against the arm64
+# and armhf multiarch libraries, its Depends read by dpkg-shlibdeps for that architecture.
+for arch in arm64 armhf; do
+  build "$arch-package" "linux-$arch"
+  (cd "$work/linux-$arch" && cpack -G DEB) >"$work/cpack-$arch.log" 2>&1 || {
+    cat "$work/cpack-$arch.log" >&2
+    exit 1
+  }
+  cp "$work/linux-$arch/tovarin_${version}_$arch.deb" "$out/"
+done
 
 # Windows: both programs, the zip and the two installers.
 build windows-x86_64 w64
