@@ -5,6 +5,8 @@
 #   windows-i686, windows-x86_64 (mingw-w64): TOVARIN.SCR for 32- and 64-bit Windows, each with
 #     its tests under Wine in Xvfb (a 32-bit and a 64-bit prefix)
 #   package (release, no tests): the Debian package, checked with lintian and unpacked with dpkg -x
+#   arm64, armhf (Debian's cross compilers): the unit tests under qemu-user, and the ARM
+#     programs against the native ones (traces, pictures, the hack under Xvfb)
 #   web (Emscripten): the web page in headless Chromium (ctest -L web), against the native
 #     build's tovarin-render
 #   release: scripts/release.sh's artifacts of HEAD in dist/, checked, the installers under Wine,
@@ -20,9 +22,9 @@ step() { printf '\n==== %s\n' "$*"; }
 step "native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
-# The web page's test waits for its site, built in the web step, and the package tests for
-# the package and the release, made below.
-ctest --preset native -j "$jobs" -LE 'web|package'
+# The web page's test waits for its site, built in the web step, the package tests for the
+# package and the release, and the cross tests for the ARM builds, made below.
+ctest --preset native -j "$jobs" -LE 'web|package|cross'
 
 step "fuzzing the walker field (${TOVARIN_FUZZ_SECONDS:-60} s)"
 cmake --preset fuzz -DTOVARIN_FUZZ_SECONDS="${TOVARIN_FUZZ_SECONDS:-60}" >/dev/null
@@ -43,6 +45,14 @@ step "Debian package"
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$jobs"
 TOVARIN_REQUIRE_INPUTS=1 ctest --preset native -L deb
+
+step "ARM builds: the unit tests under qemu-user, the programs against the native ones"
+for arch in arm64 armhf; do
+  cmake --preset "$arch" >/dev/null
+  cmake --build --preset "$arch" -j "$jobs"
+  ctest --preset "$arch" -j "$jobs"
+done
+TOVARIN_REQUIRE_INPUTS=1 ctest --preset native -j "$jobs" -L cross
 
 step "web page in headless Chromium"
 cmake --preset web >/dev/null
