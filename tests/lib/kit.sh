@@ -10,6 +10,8 @@
 #   pass TEXT, fail TEXT         one line each, "PASS  " or "FAIL  " and KIT_CASE's name
 #                                when set; counted in KIT_PASSED and KIT_FAILED
 #   kit_finish NAME              the closing line; exits 0 when nothing failed, else 1
+#   lintian_clean DEB            passes when lintian finds no error or warning in DEB, else
+#                                fails with what it said
 #
 # Xvfb picks its own display number and writes it to a descriptor (-displayfd), so two
 # suites started together never race for one.
@@ -68,6 +70,17 @@ pass() {
 fail() {
   KIT_FAILED=$((KIT_FAILED + 1))
   printf 'FAIL  %s\n' "${KIT_CASE:+$KIT_CASE: }$*"
+}
+
+lintian_clean() {
+  local said
+  said=$(lintian --fail-on error,warning --tag-display-limit 0 "$1" 2>&1 |
+    grep -v 'running with root privileges'; exit "${PIPESTATUS[0]}")
+  if [ $? -eq 0 ] && ! grep -q '^[EW]:' <<<"$said"; then
+    pass "lintian: no errors or warnings"
+  else
+    fail "lintian: $said"
+  fi
 }
 
 kit_finish() {

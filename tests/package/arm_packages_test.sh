@@ -14,19 +14,13 @@ dist=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-tarball=$(ls "$dist"/tovarin-*.tar.gz 2>/dev/null | head -1)
-[ -f "$tarball" ] || {
-  echo "no source tarball in $dist"
-  exit 1
-}
-version=${tarball##*/tovarin-}
-version=${version%.tar.gz}
 native_arch=$(dpkg --print-architecture)
-native=$dist/tovarin_${version}_$native_arch.deb
+native=$(ls "$dist"/tovarin_*_"$native_arch".deb 2>/dev/null | head -1)
 [ -f "$native" ] || {
-  echo "no $native to compare with"
+  echo "no package for $native_arch in $dist to compare with"
   exit 1
 }
+version=$(dpkg-deb -f "$native" Version)
 dpkg -x "$native" "$work/$native_arch"
 
 # control DEB: the control file without the fields that differ by architecture, and with
@@ -55,13 +49,7 @@ for arch in arm64 armhf; do
   esac
   echo "${deb##*/}: $(stat -c %s "$deb") bytes"
 
-  lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1 |
-    grep -v 'running with root privileges' >"$work/lintian.log"
-  if [ "${PIPESTATUS[0]}" -eq 0 ] && ! grep -q '^[EW]:' "$work/lintian.log"; then
-    pass "lintian: no errors or warnings"
-  else
-    fail "lintian: $(cat "$work/lintian.log")"
-  fi
+  lintian_clean "$deb"
 
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] && pass "Architecture: $arch" ||
     fail "Architecture: $(dpkg-deb -f "$deb" Architecture)"

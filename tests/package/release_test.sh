@@ -123,13 +123,7 @@ KIT_CASE="Debian package"
 deb=$dist/tovarin_${version}_$arch.deb
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] && pass "Version: $version" ||
   fail "its Version is $(dpkg-deb -f "$deb" Version)"
-lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1 |
-  grep -v 'running with root privileges' >"$work/lintian.log"
-if [ "${PIPESTATUS[0]}" -eq 0 ] && ! grep -q '^[EW]:' "$work/lintian.log"; then
-  pass "lintian: no errors or warnings"
-else
-  fail "lintian: $(cat "$work/lintian.log")"
-fi
+lintian_clean "$deb"
 dpkg -x "$deb" "$work/root"
 programs=$(cd "$work/root" && find usr/bin usr/libexec -type f | sort)
 [ -n "$programs" ] || fail "no programs in the package"
