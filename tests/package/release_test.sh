@@ -6,8 +6,9 @@
 # the commit; each program's version resource names the one version and the licence's holder,
 # and its PE header carries the commit's time; each installer holds the zip's program; the
 # Debian package passes lintian without errors or warnings and hardening-check on every program,
-# and each of its programs prints the one version with --version; the source tarball is the
-# commit's git archive. The commit comes from the tarball itself.
+# each of its programs prints the one version with --version, and its manual pages and its
+# changelog's top entry name it; the source tarball is the commit's git archive. The commit
+# comes from the tarball itself.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -132,8 +133,7 @@ dpkg -x "$deb" "$work/root"
 programs=$(cd "$work/root" && find usr/bin usr/libexec -type f | sort)
 [ -n "$programs" ] || fail "no programs in the package"
 for program in $programs; do
-  # Debian 12's flags have no control-flow protection; everything else must be there.
-  if hardening-check --nocfprotection "$work/root/$program" >"$work/hardening.log" 2>&1; then
+  if hardening-check "$work/root/$program" >"$work/hardening.log" 2>&1; then
     pass "hardening-check $program"
   else
     fail "hardening-check $program: $(tr '\n' ' ' <"$work/hardening.log")"
@@ -143,11 +143,20 @@ for program in $programs; do
     fail "$program --version says '$said', not '${program##*/} $version'"
 done
 
-# Each manual page names the version in its title line.
+# Each manual page names the version in its title line, and the changelog's top entry is of
+# the version, dated at the commit.
 for page in $(cd "$work/root" && find usr/share/man -name '*.gz' | sort); do
   got=$(zcat "$work/root/$page" | awk '$1 == ".TH" { gsub(/"/, "", $4); print $4; exit }')
   [ "$got" = "$version" ] && pass "$page names $got" || fail "$page names version '$got'"
 done
+changelog=$work/root/usr/share/doc/tovarin/changelog.gz
+top=$(zcat "$changelog" | head -1)
+[ "$top" = "tovarin ($version) unstable; urgency=medium" ] && pass "the changelog starts: $top" ||
+  fail "the changelog starts '$top'"
+dated=$(zcat "$changelog" | sed -n 's/^ -- .*>  //p' | head -1)
+[ "$(date -u -d "$dated" +%s 2>/dev/null)" = "$epoch" ] &&
+  [ "$dated" = "$(LC_ALL=C date -u -R -d "@$epoch")" ] && pass "its top entry is dated $dated" ||
+  fail "its top entry is dated '$dated', the commit $(LC_ALL=C date -u -R -d "@$epoch")"
 
 KIT_CASE="source"
 git -C "$root" archive --format=tar.gz --prefix="tovarin-$version/" "$commit" >"$work/source.tar.gz"
