@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tovarin needs: `install-deps.sh run` for building and running
-# the saver, `install-deps.sh test` for building everything and running every test (adds the
-# mingw-w64 cross compiler, Wine, clang, Xvfb, Emscripten, Chromium and the rest).
+# the saver, `install-deps.sh release` for scripts/release.sh (adds the mingw-w64 cross
+# compiler, the installer tools, Emscripten, zip and the signing tools), `install-deps.sh test`
+# for building everything and running every test (adds to the release's Wine, clang, Xvfb,
+# Chromium and the rest).
 #
 # Only missing packages are installed, so with everything there it needs neither root nor
 # sudo. When something is missing it installs it as root, or through sudo; with neither it
@@ -10,22 +12,26 @@ set -euo pipefail
 
 mode=${1:-test}
 case $mode in
-run | test) ;;
+run | release | test) ;;
 *)
-  echo "usage: $0 [run | test]" >&2
+  echo "usage: $0 [run | release | test]" >&2
   exit 2
   ;;
 esac
 
 run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev
   libwayland-dev libwayland-bin wayland-protocols)
+# The release's builds with the tests off, the installers (python3 names their codes, faketime
+# dates them), the zips, CPack's library dependencies (file), the source tarball and signing.
+release_packages=(git python3 file g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 emscripten
+  wixl msitools faketime zip osslsigncode gnupg apt-utils)
 test_packages=(
   clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
-  libxres-dev xvfb x11-utils x11-xserver-utils xdotool imagemagick python3 locales xscreensaver lintian file
-  g++-mingw-w64-i686-win32 mingw-w64-tools wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic
-  g++-mingw-w64-x86-64-win32 libxinerama1:i386 libxrandr2:i386
-  emscripten chromium nodejs
-  wixl msitools faketime zip unzip devscripts diffoscope-minimal
+  libxres-dev xvfb x11-utils x11-xserver-utils xdotool imagemagick locales xscreensaver lintian
+  mingw-w64-tools wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic
+  libxinerama1:i386 libxrandr2:i386
+  chromium nodejs
+  unzip devscripts diffoscope-minimal
   sway swayidle swaylock grim wtype
 )
 # The web tests' npm: Debian's package, unless the installed Node.js brings its own (NodeSource's
@@ -33,6 +39,7 @@ test_packages=(
 command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
 packages=("${run_packages[@]}")
+[ "$mode" = run ] || packages+=("${release_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}")
 
 # Wine's 32-bit half comes from the i386 architecture.

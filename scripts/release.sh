@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every release artifact of the commit checked out (HEAD) into dist/:
+# Builds every release artifact of one commit into dist/:
 #   tovarin-VERSION-windows.zip    the 64-bit and the 32-bit TOVARIN.SCR, README.txt, LICENSE.txt
 #   tovarin-VERSION-x64.msi, tovarin-VERSION-x86.msi    the Windows installers (wixl)
 #   tovarin_VERSION_ARCH.deb       the Debian package, with Debian's hardening flags
@@ -9,11 +9,16 @@
 #
 #   bash scripts/release.sh [--out DIR] [--work DIR]
 #
-# The build starts from a clean tree: the commit is exported with git archive into WORK/src
-# (default build/release-work, emptied first), so uncommitted changes are never part of a
-# release. Every time stamp comes from the commit (SOURCE_DATE_EPOCH), and the build folders
-# are mapped out of the programs, so the same commit gives the same bytes in any folder at any
-# time.
+# It runs in a clone or in an unpacked source tarball, and both give the same bytes. The build
+# starts from a clean tree, WORK/src (default build/release-work, emptied first), so that
+# changes to the files are never part of a release: in a clone, the commit checked out (HEAD),
+# exported with git archive; in an unpacked tovarin-VERSION.tar.gz, that tarball, which must lie
+# beside the folder it was unpacked into (as it does after `tar -xzf`). Its commit and time
+# come from packaging/source-commit, which git archive fills in (export-subst), and its commit
+# is checked against the tarball's own (git get-tar-commit-id); the tarball is released as it
+# is, since only git archive makes its bytes. Every time stamp comes from the commit
+# (SOURCE_DATE_EPOCH), and the source and build folders are mapped out of the programs, so the
+# same commit gives the same bytes in any folder at any time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/dist
@@ -33,29 +38,59 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 cd "$root"
-bash scripts/install-deps.sh test
+bash scripts/install-deps.sh release
 
-# The commit, read once: in a shared checkout HEAD may move while the release builds.
-commit=$(git rev-parse HEAD)
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-  echo "release.sh: uncommitted changes are not part of the release, which is of $commit" >&2
+# project_version: the version in the CMakeLists.txt on stdin.
+project_version() { sed -n 's/^project(tovarin VERSION \([0-9.]*\).*/\1/p'; }
+
+# The commit, its time and its version, each read once: in a shared checkout HEAD may move
+# while the release builds. An exported source names its commit and time in its stamp.
+exported=$(sed -n '/^[0-9a-f]\{40\} [0-9]\{1,\}$/p' packaging/source-commit 2>/dev/null)
+tarball=
+if [ -n "$exported" ]; then
+  commit=${exported% *}
+  SOURCE_DATE_EPOCH=${exported#* }
+  version=$(project_version <CMakeLists.txt)
+  tarball=$(dirname "$root")/tovarin-$version.tar.gz
+  [ -f "$tarball" ] || {
+    echo "release.sh: this is the source of $commit, unpacked from tovarin-$version.tar.gz;" \
+      "a release from it needs that tarball beside its folder, as $tarball" >&2
+    exit 1
+  }
+  tarball_commit=$(zcat "$tarball" | git get-tar-commit-id) || true
+  [ "$tarball_commit" = "$commit" ] || {
+    echo "release.sh: $tarball is the source of '$tarball_commit', this folder of $commit" >&2
+    exit 1
+  }
+else
+  commit=$(git rev-parse HEAD)
+  if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    echo "release.sh: uncommitted changes are not part of the release, which is of $commit" >&2
+  fi
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
+  version=$(git show "$commit:CMakeLists.txt" | project_version)
 fi
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
-version=$(git show "$commit:CMakeLists.txt" | sed -n 's/^project(tovarin VERSION \([0-9.]*\).*/\1/p')
 [ -n "$version" ] || {
   echo "release.sh: no project version in CMakeLists.txt" >&2
   exit 1
 }
 stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
-echo "release.sh: Tovarin $version from $commit, dated $stamp UTC"
+echo "release.sh: Tovarin $version from $commit${tarball:+ (its tarball)}, dated $stamp UTC"
 
 rm -rf "$work"
 mkdir -p "$work/src"
 work=$(cd "$work" && pwd)
 src=$work/src
-git archive --format=tar "$commit" | tar -x -C "$src"
+if [ -n "$tarball" ]; then
+  # A copy first: the release's folder (--out) may be the tarball's, whose old artifacts are
+  # removed below.
+  cp "$tarball" "$work/source.tar.gz"
+  tar -xzf "$work/source.tar.gz" -C "$src" --strip-components=1
+else
+  git archive --format=tar "$commit" | tar -x -C "$src"
+fi
 rm -f "$out"/tovarin* "$out/SHA256SUMS"
 jobs=$(nproc)
 
@@ -65,10 +100,9 @@ jobs=$(nproc)
 build() {
   local preset=$1 dir=$work/$2
   shift 2
-  local map="-ffile-prefix-map=$src=. -ffile-prefix-map=$dir=build"
   echo "release.sh: building $preset"
   if ! { (cd "$src" && cmake --preset "$preset" -B "$dir" -DTOVARIN_BUILD_TESTS=OFF \
-    "-DCMAKE_CXX_FLAGS=$map" "-DCMAKE_C_FLAGS=$map" "$@") &&
+    "-DTOVARIN_FILE_PREFIX_MAPS=$src=.;$dir=build" "$@") &&
     cmake --build "$dir" -j "$jobs"; } >"$dir.log" 2>&1; then
     cat "$dir.log" >&2
     echo "release.sh: the $preset build failed" >&2
@@ -135,7 +169,11 @@ if [ -f "$src/web/CMakeLists.txt" ]; then
 fi
 
 # The source.
-git archive --format=tar.gz --prefix="tovarin-$version/" -o "$out/tovarin-$version.tar.gz" "$commit"
+if [ -n "$tarball" ]; then
+  cp "$work/source.tar.gz" "$out/tovarin-$version.tar.gz"
+else
+  git archive --format=tar.gz --prefix="tovarin-$version/" -o "$out/tovarin-$version.tar.gz" "$commit"
+fi
 
 (cd "$out" && sha256sum -- tovarin* >SHA256SUMS)
 echo "release.sh: in $out:"
