@@ -8,7 +8,8 @@
 #   web (Emscripten): the web page in headless Chromium (ctest -L web), against the native
 #     build's tovarin-render
 #   release: scripts/release.sh's artifacts of HEAD in dist/, checked, the installers under Wine,
-#     and the release built again in other clones (the same sums; one byte changed, other sums)
+#     and the release built again from its tarball in another folder (the same sums) and with
+#     the version raised in a clone (the new version everywhere, other sums)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
