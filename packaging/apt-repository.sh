@@ -24,9 +24,11 @@ repo=$(cd "$repo" && pwd)
 architectures=()
 for deb in "$@"; do
   package=$(dpkg-deb -f "$deb" Package)
+  version=$(dpkg-deb -f "$deb" Version)
   architecture=$(dpkg-deb -f "$deb" Architecture)
+  # Named as Debian names it: apt-ftparchive --arch goes by the name's architecture.
   mkdir -p "$repo/pool/main/${package:0:1}/$package"
-  cp "$deb" "$repo/pool/main/${package:0:1}/$package/"
+  cp "$deb" "$repo/pool/main/${package:0:1}/$package/${package}_${version#*:}_$architecture.deb"
   # Architecture: all goes into every architecture's index by itself.
   [ "$architecture" = all ] || architectures+=("$architecture")
 done
@@ -37,6 +39,10 @@ for architecture in "${architectures[@]}"; do
   index=dists/stable/main/binary-$architecture
   mkdir -p "$index"
   apt-ftparchive --arch "$architecture" packages pool/main >"$index/Packages"
+  [ -s "$index/Packages" ] || {
+    echo "apt-repository.sh: apt-ftparchive found no $architecture package" >&2
+    exit 1
+  }
   gzip -9n <"$index/Packages" >"$index/Packages.gz"
 done
 # Written beside the tree first: apt-ftparchive lists every file named Release under it.

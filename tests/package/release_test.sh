@@ -40,6 +40,8 @@ arch=$(dpkg --print-architecture)
 expected="tovarin-$version-windows.zip tovarin-$version-x64.msi tovarin-$version-x86.msi"
 expected+=" tovarin-$version.tar.gz tovarin_${version}_$arch.deb"
 git -C "$root" cat-file -e "$commit:web/CMakeLists.txt" 2>/dev/null && expected+=" tovarin-$version-web.zip"
+# A signed release carries its OpenPGP key (signing_test.sh checks the signatures).
+[ -f "$dist/SHA256SUMS.asc" ] && expected+=" tovarin-archive-keyring.gpg"
 listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ')
 present=$(cd "$dist" && ls tovarin* | sort | tr '\n' ' ')
 wanted=$(printf '%s\n' $expected | sort | tr '\n' ' ')
