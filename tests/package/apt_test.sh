@@ -49,12 +49,8 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/log" "$work/site"
 
-tarball=$(ls "$dist"/tovarin-*.tar.gz 2>/dev/null | head -1)
-version=${tarball##*/tovarin-}
-version=${version%.tar.gz}
-commit=$(zcat "$tarball" | git get-tar-commit-id)
-export SOURCE_DATE_EPOCH
-SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct "$commit")
+source "$here/release_of.sh"
+export SOURCE_DATE_EPOCH=$epoch
 deb=$dist/tovarin_${version}_$(dpkg --print-architecture).deb
 keyring=$dist/tovarin-archive-keyring.gpg
 

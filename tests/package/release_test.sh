@@ -16,19 +16,7 @@ dist=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-tarball=$(ls "$dist"/tovarin-*.tar.gz 2>/dev/null | head -1)
-[ -f "$tarball" ] || {
-  echo "no source tarball in $dist"
-  exit 1
-}
-version=${tarball##*/tovarin-}
-version=${version%.tar.gz}
-commit=$(zcat "$tarball" | git get-tar-commit-id)
-epoch=$(git -C "$root" log -1 --format=%ct "$commit" 2>/dev/null)
-[ -n "$epoch" ] || {
-  echo "the tarball's commit '$commit' is not in $root"
-  exit 1
-}
+source "$here/release_of.sh"
 echo "release $version of $commit"
 project_version=$(git -C "$root" show "$commit:CMakeLists.txt" |
   sed -n 's/^project(tovarin VERSION \([0-9.]*\).*/\1/p')

@@ -29,19 +29,7 @@ trap 'for home in "$work/keys/gnupg" "$work/public-only"; do
 done
 rm -rf "$work"' EXIT
 
-tarball=$(ls "$dist"/tovarin-*.tar.gz 2>/dev/null | head -1)
-[ -f "$tarball" ] || {
-  echo "no source tarball in $dist"
-  exit 1
-}
-version=${tarball##*/tovarin-}
-version=${version%.tar.gz}
-commit=$(zcat "$tarball" | git get-tar-commit-id)
-epoch=$(git -C "$root" log -1 --format=%ct "$commit" 2>/dev/null)
-[ -n "$epoch" ] || {
-  echo "the tarball's commit '$commit' is not in $root"
-  exit 1
-}
+source "$here/release_of.sh"
 
 # changed FILE OFFSET OUT: FILE with the byte at OFFSET inverted, as OUT.
 changed() {
