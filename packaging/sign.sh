@@ -75,7 +75,8 @@ check)
     # known to the agent).
     gpg_at --detach-sign -o /dev/null /dev/null ||
       die "the OpenPGP key '$key' in ${GNUPGHOME:-~/.gnupg} cannot sign"
-    fingerprint=$(gpg --batch --with-colons --list-keys -- "$key" | awk -F: '$1 == "fpr" { print $10; exit }')
+    fingerprint=$(gpg --batch --with-colons --list-keys -- "$key" 2>/dev/null |
+      awk -F: '$1 == "fpr" { print $10; exit }')
     said+=("SHA256SUMS and the apt repository signed with OpenPGP key $fingerprint")
   else
     said+=("no TOVARIN_SIGNING_KEY: SHA256SUMS is not signed and there is no apt repository")
@@ -93,7 +94,8 @@ check)
     said+=("no TOVARIN_AUTHENTICODE_PFX: the Windows programs and installers are not signed")
   fi
   if [ -z "$key" ] && [ -z "$pfx" ]; then
-    echo "release.sh: an unsigned release (no TOVARIN_SIGNING_KEY, no TOVARIN_AUTHENTICODE_PFX): no SHA256SUMS.asc, no apt repository, unsigned Windows files"
+    echo "release.sh: an unsigned release (no TOVARIN_SIGNING_KEY, no TOVARIN_AUTHENTICODE_PFX):" \
+      "no SHA256SUMS.asc, no apt repository, unsigned Windows files"
   else
     echo "release.sh: ${said[0]}; ${said[1]}"
   fi
@@ -107,8 +109,10 @@ authenticode)
   open_pfx
   rm -f "$3"
   osslsigncode sign -pkcs12 "$pfx" -readpass "$password_file" -h sha256 -n Tovarin \
-    -time "$SOURCE_DATE_EPOCH" -in "$2" -out "$3" >>"$log" 2>&1 ||
+    -time "$SOURCE_DATE_EPOCH" -in "$2" -out "$3" >>"$log" 2>&1 || {
+    rm -f "$3"
     die "osslsigncode could not sign $2"
+  }
   ;;
 detach | clear)
   [ $# -eq 3 ] && [ -n "$key" ] || die "usage: TOVARIN_SIGNING_KEY=KEY sign.sh $1 FILE OUT"

@@ -165,5 +165,9 @@ if [ -n "${TOVARIN_SIGNING_KEY:-}" ]; then
   cp "$out/tovarin-archive-keyring.gpg" "$out/apt/"
 fi
 echo "release.sh: in $out:"
-(cd "$out" && find tovarin* SHA256SUMS* $([ -d apt ] && echo apt) -type f -printf '  %9s  %p\n' |
-  LC_ALL=C sort -k2)
+(
+  cd "$out"
+  made=(tovarin* SHA256SUMS*)
+  [ ! -d apt ] || made+=(apt)
+  find "${made[@]}" -type f -printf '  %9s  %p\n' | LC_ALL=C sort -k2
+)
