@@ -31,9 +31,9 @@ skip() {
 work=$(mktemp -d)
 server=
 installed=false
-# apt ARGS...: apt-get with this test's sources list, lists, cache and logs, waiting for a
+# apt_get ARGS...: apt-get with this test's sources list, lists, cache and logs, waiting for a
 # dpkg lock held elsewhere.
-apt() {
+apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -q \
     -o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/nonexistent \
     -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o Dir::Log="$work/log" \
@@ -41,7 +41,7 @@ apt() {
     -o Acquire::Check-Date=true -o DPkg::Lock::Timeout=300 "$@"
 }
 cleanup() {
-  $installed && apt purge -y tovarin >/dev/null 2>&1
+  $installed && apt_get purge -y tovarin >/dev/null 2>&1
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   [ -d "$work/other" ] && GNUPGHOME=$work/other/gnupg gpgconf --kill gpg-agent 2>/dev/null
   rm -rf "$work"
@@ -66,7 +66,7 @@ port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.log" | head -1)
 # it, its output in WORK/update.log.
 update() {
   echo "deb [signed-by=$keyring] http://127.0.0.1:$port/$1 stable main" >"$work/sources.list"
-  apt update >"$work/update.log" 2>&1
+  apt_get update >"$work/update.log" 2>&1
 }
 
 KIT_CASE="another key"
@@ -92,7 +92,7 @@ else
   fail "apt-get update: $(cat "$work/update.log")"
 fi
 installed=true
-if apt install -y --no-install-recommends tovarin >"$work/install.log" 2>&1; then
+if apt_get install -y --no-install-recommends tovarin >"$work/install.log" 2>&1; then
   got=$(dpkg-query -W -f='${Version} ${db:Status-Abbrev}' tovarin)
   [ "$got" = "$version ii " ] && pass "installs tovarin $version" || fail "installed: '$got'"
   said=$(/usr/libexec/xscreensaver/tovarin --version 2>&1)
@@ -109,7 +109,7 @@ sed -i "s/^Version: .*/Version: $newer/" "$work/newer/DEBIAN/control"
 dpkg-deb --root-owner-group -Zgzip -z1 -b "$work/newer" "$work/tovarin_${newer}.deb" >/dev/null
 bash "$root/packaging/apt-repository.sh" "$work/site/repo" "$work/tovarin_${newer}.deb"
 if update repo && ! grep -E '^(W|E|Err):' "$work/update.log" &&
-  apt upgrade -y >"$work/upgrade.log" 2>&1; then
+  apt_get upgrade -y >"$work/upgrade.log" 2>&1; then
   got=$(dpkg-query -W -f='${Version} ${db:Status-Abbrev}' tovarin)
   [ "$got" = "$newer ii " ] && pass "apt-get upgrade: tovarin $newer" || fail "after the upgrade: '$got'"
   grep -q '^1 upgraded, 0 newly installed, 0 to remove' "$work/upgrade.log" &&
@@ -117,7 +117,7 @@ if update repo && ! grep -E '^(W|E|Err):' "$work/update.log" &&
 else
   fail "update and upgrade: $(cat "$work/update.log"; tail -20 "$work/upgrade.log")"
 fi
-if apt remove -y tovarin >"$work/remove.log" 2>&1; then
+if apt_get remove -y tovarin >"$work/remove.log" 2>&1; then
   got=$(dpkg-query -W -f='${db:Status-Abbrev}' tovarin 2>/dev/null)
   [[ $got != i* ]] && [ ! -e /usr/libexec/xscreensaver/tovarin ] &&
     pass "apt-get remove: gone (status '$got')" || fail "after removal: status '$got'"
