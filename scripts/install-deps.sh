@@ -27,6 +27,7 @@ test_packages=(
   emscripten chromium nodejs
   wixl msitools faketime zip unzip devscripts diffoscope-minimal
   sway swayidle swaylock grim wtype
+  gnupg openssl osslsigncode apt-utils
 )
 # The web tests' npm: Debian's package, unless the installed Node.js brings its own (NodeSource's
 # nodejs provides npm and conflicts with Debian's package).

@@ -72,6 +72,19 @@ else
   fi
 fi
 
+# A signed release: its signatures and its apt repository too (SHA256SUMS covers the signed
+# Windows files and the public key, not SHA256SUMS.asc or apt/).
+if [ -f "$dist/SHA256SUMS.asc" ]; then
+  KIT_CASE="same commit, signed"
+  if [ "$same_status" -eq 0 ] && cmp -s "$dist/SHA256SUMS.asc" "$work/same/dist/SHA256SUMS.asc" &&
+    diff -r "$dist/apt" "$work/same/dist/apt" >"$work/apt.diff" 2>&1; then
+    pass "the same SHA256SUMS.asc and apt/ ($(find "$dist/apt" -type f | wc -l) files)"
+  else
+    fail "signatures differ: $(cmp "$dist/SHA256SUMS.asc" "$work/same/dist/SHA256SUMS.asc" 2>&1)" \
+      "$(cat "$work/apt.diff" 2>/dev/null)"
+  fi
+fi
+
 KIT_CASE="one byte changed"
 changed_bytes=$(cmp -l <(git -C "$work/changed" show "$commit:$settings" 2>/dev/null) \
   "$work/changed/$settings" 2>/dev/null | wc -l)
@@ -81,7 +94,7 @@ elif [ "$changed_bytes" -ne 1 ]; then
   fail "the change touched $changed_bytes bytes of $settings, not one (has its text moved?)"
 else
   same_sums=$(join -j 2 <(sort -k2 "$dist/SHA256SUMS") <(sort -k2 "$work/changed/dist/SHA256SUMS") |
-    awk '$2 == $3 { print $1 }' | tr '\n' ' ')
+    awk '$2 == $3 && $1 != "tovarin-archive-keyring.gpg" { print $1 }' | tr '\n' ' ')
   if [ -z "$same_sums" ]; then
     pass "$settings: one byte, and every artifact's sum differs"
   else
