@@ -25,6 +25,7 @@ test_packages=(
   g++-mingw-w64-i686-win32 mingw-w64-tools wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic
   g++-mingw-w64-x86-64-win32 libxinerama1:i386 libxrandr2:i386
   emscripten chromium nodejs
+  fonts-noto-cjk
   wixl msitools faketime zip unzip devscripts diffoscope-minimal
   sway swayidle swaylock grim wtype
   gnupg openssl osslsigncode apt-utils

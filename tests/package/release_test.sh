@@ -147,7 +147,7 @@ cmp -s "$work/source.tar.gz" "$tarball" && pass "the tarball is git archive of $
 if [ -f "$dist/tovarin-$version-web.zip" ]; then
   KIT_CASE="web zip"
   list=$(unzip -Z1 "$dist/tovarin-$version-web.zip" | tr '\n' ' ')
-  for file in index.html tovarin.js tovarin.wasm; do
+  for file in index.html tovarin.js tovarin.wasm manifest.webmanifest README.txt LICENSE.txt; do
     [[ " $list" == *" tovarin-$version-web/$file "* ]] || fail "no $file in it: $list"
   done
   pass "the site: $list"
