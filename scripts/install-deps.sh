@@ -22,15 +22,17 @@ esac
 run_packages=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev
   libwayland-dev libwayland-bin wayland-protocols)
 # The release's builds with the tests off, the installers (python3 names their codes, faketime
-# dates them), the zips, CPack's library dependencies (file), the source tarball and signing.
+# dates them), the zips, CPack's library dependencies (file), the source tarball, signing and
+# the apt repository.
 release_packages=(git python3 file g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 emscripten
-  wixl msitools faketime zip osslsigncode gnupg apt-utils)
+  wixl msitools faketime zip gnupg openssl osslsigncode apt-utils)
 test_packages=(
   clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
   libxres-dev xvfb x11-utils x11-xserver-utils xdotool imagemagick locales xscreensaver lintian
   mingw-w64-tools wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic
   libxinerama1:i386 libxrandr2:i386
   chromium nodejs
+  fonts-noto-cjk
   unzip devscripts diffoscope-minimal
   sway swayidle swaylock grim wtype
 )

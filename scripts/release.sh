@@ -6,6 +6,10 @@
 #   tovarin-VERSION-web.zip        the web page's static site (where web/ is part of the commit)
 #   tovarin-VERSION.tar.gz         the source (git archive)
 #   SHA256SUMS                     over all of them
+# and, signed with the releaser's keys where given (packaging/sign.sh names them):
+#   the Windows programs and installers with Authenticode (TOVARIN_AUTHENTICODE_PFX), and with
+#   the OpenPGP key (TOVARIN_SIGNING_KEY): tovarin-archive-keyring.gpg (its public key, in
+#   SHA256SUMS), SHA256SUMS.asc and apt/, an apt repository of the Debian packages.
 #
 #   bash scripts/release.sh [--out DIR] [--work DIR]
 #
@@ -36,6 +40,10 @@ if [ $# -gt 0 ]; then
 fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# The keys' places as given, from the caller's folder.
+for place in TOVARIN_AUTHENTICODE_PFX GNUPGHOME; do
+  [ -z "${!place:-}" ] || printf -v "$place" '%s' "$(realpath -m -- "${!place}")"
+done
 
 cd "$root"
 bash scripts/install-deps.sh release
@@ -91,7 +99,10 @@ if [ -n "$tarball" ]; then
 else
   git archive --format=tar "$commit" | tar -x -C "$src"
 fi
-rm -f "$out"/tovarin* "$out/SHA256SUMS"
+rm -rf "$out"/tovarin* "$out"/SHA256SUMS* "$out/apt"
+# What is signed, in one line, before anything is built: a key given that cannot sign fails here.
+sign() { bash "$src/packaging/sign.sh" "$@"; }
+sign check
 jobs=$(nproc)
 
 # build PRESET FOLDER [CMAKE OPTIONS...]: configures and builds without the tests, the source
@@ -133,13 +144,18 @@ build package linux
 }
 cp "$work/linux"/tovarin_"$version"_*.deb "$out/"
 
-# Windows: both programs, the zip and the two installers.
+# Windows: both programs, the zip and the two installers. The programs are signed (in
+# WORK/signed-w64 and -w32) before the zip and the installers take them.
 build windows-x86_64 w64
 build windows-i686 w32
+for build_dir in w64 w32; do
+  mkdir -p "$work/signed-$build_dir"
+  sign authenticode "$work/$build_dir/TOVARIN.SCR" "$work/signed-$build_dir/TOVARIN.SCR"
+done
 stage=$work/windows/tovarin-$version-windows
 mkdir -p "$stage/64-bit" "$stage/32-bit"
-cp "$work/w64/TOVARIN.SCR" "$stage/64-bit/"
-cp "$work/w32/TOVARIN.SCR" "$stage/32-bit/"
+cp "$work/signed-w64/TOVARIN.SCR" "$stage/64-bit/"
+cp "$work/signed-w32/TOVARIN.SCR" "$stage/32-bit/"
 sed "s/@VERSION@/$version/g; s/\$/\r/" "$src/packaging/windows/README.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$src/LICENSE" >"$stage/LICENSE.txt"
 zip_folder "$work/windows" "tovarin-$version-windows" "$out/tovarin-$version-windows.zip"
@@ -148,11 +164,11 @@ for arch in x64 x86; do
   case $arch in x64) build_dir=w64 ;; x86) build_dir=w32 ;; esac
   stage=$work/msi-$arch
   mkdir -p "$stage"
-  cp "$work/$build_dir/TOVARIN.SCR" "$stage/"
+  cp "$work/signed-$build_dir/TOVARIN.SCR" "$stage/"
   cp "$work/$build_dir/art/icon100.ico" "$stage/tovarin.ico"
   normalize "$stage"
-  bash "$src/packaging/windows/build-msi.sh" "$arch" "$version" "$stage" \
-    "$out/tovarin-$version-$arch.msi"
+  bash "$src/packaging/windows/build-msi.sh" "$arch" "$version" "$stage" "$work/msi-$arch.msi"
+  sign authenticode "$work/msi-$arch.msi" "$out/tovarin-$version-$arch.msi"
 done
 
 # The web page, once it is part of the source.
@@ -175,6 +191,21 @@ else
   git archive --format=tar.gz --prefix="tovarin-$version/" -o "$out/tovarin-$version.tar.gz" "$commit"
 fi
 
+# SHA256SUMS over every file of the release. With the OpenPGP key, its public part is one of
+# them and SHA256SUMS is signed; apt/ holds every Debian package of the release, whatever its
+# architecture, with the key beside it for apt's users. SHA256SUMS leaves apt/ out: its
+# packages are the release's, and its indexes are signed.
+[ -z "${TOVARIN_SIGNING_KEY:-}" ] || sign public "$out/tovarin-archive-keyring.gpg"
 (cd "$out" && sha256sum -- tovarin* >SHA256SUMS)
+if [ -n "${TOVARIN_SIGNING_KEY:-}" ]; then
+  sign detach "$out/SHA256SUMS" "$out/SHA256SUMS.asc"
+  bash "$src/packaging/apt-repository.sh" "$out/apt" "$out"/tovarin_*.deb
+  cp "$out/tovarin-archive-keyring.gpg" "$out/apt/"
+fi
 echo "release.sh: in $out:"
-(cd "$out" && ls -l -- tovarin* SHA256SUMS | awk '{ printf "  %9d  %s\n", $5, $9 }')
+(
+  cd "$out"
+  made=(tovarin* SHA256SUMS*)
+  [ ! -d apt ] || made+=(apt)
+  find "${made[@]}" -type f -printf '  %9s  %p\n' | LC_ALL=C sort -k2
+)

@@ -17,19 +17,7 @@ dist=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-tarball=$(ls "$dist"/tovarin-*.tar.gz 2>/dev/null | head -1)
-[ -f "$tarball" ] || {
-  echo "no source tarball in $dist"
-  exit 1
-}
-version=${tarball##*/tovarin-}
-version=${version%.tar.gz}
-commit=$(zcat "$tarball" | git get-tar-commit-id)
-epoch=$(git -C "$root" log -1 --format=%ct "$commit" 2>/dev/null)
-[ -n "$epoch" ] || {
-  echo "the tarball's commit '$commit' is not in $root"
-  exit 1
-}
+source "$here/release_of.sh"
 echo "release $version of $commit"
 project_version=$(git -C "$root" show "$commit:CMakeLists.txt" |
   sed -n 's/^project(tovarin VERSION \([0-9.]*\).*/\1/p')
@@ -41,6 +29,8 @@ arch=$(dpkg --print-architecture)
 expected="tovarin-$version-windows.zip tovarin-$version-x64.msi tovarin-$version-x86.msi"
 expected+=" tovarin-$version.tar.gz tovarin_${version}_$arch.deb"
 git -C "$root" cat-file -e "$commit:web/CMakeLists.txt" 2>/dev/null && expected+=" tovarin-$version-web.zip"
+# A signed release carries its OpenPGP key (signing_test.sh checks the signatures).
+[ -f "$dist/SHA256SUMS.asc" ] && expected+=" tovarin-archive-keyring.gpg"
 listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ')
 present=$(cd "$dist" && ls tovarin* | sort | tr '\n' ' ')
 wanted=$(printf '%s\n' $expected | sort | tr '\n' ' ')
@@ -166,7 +156,7 @@ cmp -s "$work/source.tar.gz" "$tarball" && pass "the tarball is git archive of $
 if [ -f "$dist/tovarin-$version-web.zip" ]; then
   KIT_CASE="web zip"
   list=$(unzip -Z1 "$dist/tovarin-$version-web.zip" | tr '\n' ' ')
-  for file in index.html tovarin.js tovarin.wasm; do
+  for file in index.html tovarin.js tovarin.wasm manifest.webmanifest README.txt LICENSE.txt; do
     [[ " $list" == *" tovarin-$version-web/$file "* ]] || fail "no $file in it: $list"
   done
   pass "the site: $list"

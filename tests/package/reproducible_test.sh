@@ -5,13 +5,13 @@
 # its source tarball). Two more releases are built side by side, each in a folder of its own
 # whose path has a space, with the clock moved 400 days on (faketime) and another time zone:
 #   - from DIST's source tarball, unpacked beside itself in a folder with non-ASCII letters in
-#     its path, as a packager holding only the tarball would: its SHA256SUMS must equal
-#     DIST's, byte for byte;
+#     its path, as a packager holding only the tarball would: its SHA256SUMS (and, where
+#     signed, SHA256SUMS.asc and apt/) must equal DIST's, byte for byte;
 #   - in a clone, the same commit with the patch number of project(... VERSION ...) raised and
 #     nothing else changed, committed with the same dates: every artifact's name, page and
 #     header says the new version (release_test.sh on it), the old one is nowhere in the
-#     unpacked artifacts, and every artifact's sum differs, which also shows that the
-#     comparison can fail.
+#     unpacked artifacts, and every artifact's sum differs (but the public key's, where signed),
+#     which also shows that the comparison can fail.
 # Where something differs, diffoscope shows how (when it is installed).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,14 +21,7 @@ dist=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-tarball=$(ls "$dist"/tovarin-*.tar.gz 2>/dev/null | head -1)
-[ -f "$tarball" ] || {
-  echo "no source tarball in $dist"
-  exit 1
-}
-commit=$(zcat "$tarball" | git get-tar-commit-id)
-version=${tarball##*/tovarin-}
-version=${version%.tar.gz}
+source "$here/release_of.sh"
 bumped=${version%.*}.$((${version##*.} + 1))
 
 # moved_clock COMMAND...: COMMAND 400 days from now, in the time zone farthest ahead.
@@ -81,6 +74,19 @@ else
   fi
 fi
 
+# A signed release: its signatures and its apt repository too (SHA256SUMS covers the signed
+# Windows files and the public key, not SHA256SUMS.asc or apt/).
+if [ -f "$dist/SHA256SUMS.asc" ]; then
+  KIT_CASE="from its tarball, signed"
+  if [ "$tarball_status" -eq 0 ] && cmp -s "$dist/SHA256SUMS.asc" "$ours/SHA256SUMS.asc" &&
+    diff -r "$dist/apt" "$ours/apt" >"$work/apt.diff" 2>&1; then
+    pass "the same SHA256SUMS.asc and apt/ ($(find "$dist/apt" -type f | wc -l) files)"
+  else
+    fail "signatures differ: $(cmp "$dist/SHA256SUMS.asc" "$ours/SHA256SUMS.asc" 2>&1)" \
+      "$(cat "$work/apt.diff" 2>/dev/null)"
+  fi
+fi
+
 KIT_CASE="version $bumped"
 if [ "$bumped_status" -ne 0 ]; then
   fail "the release of version $bumped failed: $(tail -20 "$work/bumped.log" 2>/dev/null)"
@@ -93,21 +99,22 @@ else
     fail "release_test.sh: $(grep -v '^PASS' "$work/release_test.log" | tr '\n' ' ')"
   fi
 
-  # Every artifact but the source unpacked, and the compressed files inside uncompressed; in
-  # each, every text (plain, or UTF-16 as the Windows resources have it) searched for either
-  # version as a whole word (1.0.0 or 1.0.0.0, not 11.0.0 or 1.0.01): the new one must be in
-  # each artifact, the old one in none.
+  # Every artifact but the source and the public key unpacked (and the apt repository, where
+  # signed), and the compressed files inside uncompressed; in each, every text (plain, or
+  # UTF-16 as the Windows resources have it) searched for either version as a whole word
+  # (1.0.0 or 1.0.0.0, not 11.0.0 or 1.0.01): the new one must be in each, the old one in none.
   old=${version//./\\.}
   new=${bumped//./\\.}
-  for file in "$clone/dist"/tovarin*; do
+  for file in "$clone/dist"/tovarin* "$clone/dist/apt"; do
     name=${file##*/}
-    [[ $name == *.tar.gz ]] && continue
+    [[ $name == *.tar.gz || $name == tovarin-archive-keyring.gpg || ! -e $file ]] && continue
     tree=$work/unpacked/$name
     mkdir -p "$tree"
     case $name in
     *.zip) unzip -q "$file" -d "$tree" ;;
     *.msi) (cd "$tree" && msiextract "$file" >/dev/null) && cp "$file" "$tree/" ;;
     *.deb) dpkg-deb -x "$file" "$tree" && dpkg-deb -e "$file" "$tree/DEBIAN" ;;
+    apt) cp -r "$file/." "$tree/" ;;
     esac || fail "$name: could not unpack it"
     find "$tree" -type f -name '*.gz' -exec sh -c 'for f; do gzip -dc "$f" >"${f%.gz}"; done' sh {} +
     find "$tree" -type f | LC_ALL=C sort | while read -r part; do
@@ -129,7 +136,8 @@ else
   sed "s/$old/$bumped/g" "$dist/SHA256SUMS" | sort -k2 >"$work/expected"
   sort -k2 "$clone/dist/SHA256SUMS" >"$work/got"
   names=$(join -j 2 -v 1 "$work/expected" "$work/got" | tr '\n' ' ')
-  same_sums=$(join -j 2 "$work/expected" "$work/got" | awk '$2 == $3 { print $1 }' | tr '\n' ' ')
+  same_sums=$(join -j 2 "$work/expected" "$work/got" |
+    awk '$2 == $3 && $1 != "tovarin-archive-keyring.gpg" { print $1 }' | tr '\n' ' ')
   if [ -n "$names" ] || [ "$(wc -l <"$work/got")" -ne "$(wc -l <"$work/expected")" ]; then
     fail "the artifacts of $bumped are not those of $version: $(awk '{ print $2 }' "$work/got" | tr '\n' ' ')"
   elif [ -z "$same_sums" ]; then
