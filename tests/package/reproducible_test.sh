@@ -141,7 +141,7 @@ else
   if [ -n "$names" ] || [ "$(wc -l <"$work/got")" -ne "$(wc -l <"$work/expected")" ]; then
     fail "the artifacts of $bumped are not those of $version: $(awk '{ print $2 }' "$work/got" | tr '\n' ' ')"
   elif [ -z "$same_sums" ]; then
-    pass "every one of the $(wc -l <"$work/got") artifacts has another sum"
+    pass "every one of the $(grep -vc ' tovarin-archive-keyring.gpg$' "$work/got") versioned artifacts has another sum"
   else
     fail "unchanged by the version: $same_sums"
   fi
