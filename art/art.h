@@ -89,6 +89,14 @@ struct RgbaImage {
 // behind.
 const RgbaImage& ProgramIconImage(int size);
 
+// The web page's app icons, in the sizes launchers and install prompts ask for: the program
+// icon's picture drawn at `size` (one of kAppIconSizes) as its 256-pixel image is drawn;
+// `maskable` puts it, smaller, on an opaque square of kAppIconBackground, for launchers that
+// cut icons to a shape of their own.
+inline constexpr std::array<int, 2> kAppIconSizes{192, 512};
+inline constexpr Rgb kAppIconBackground{0x20, 0x28, 0x38};
+const RgbaImage& AppIconImage(int size, bool maskable);
+
 // Files as the resource compiler takes them.
 std::vector<std::uint8_t> EncodeFrameBmp(int index);  // BITMAPFILEHEADER + packed DIB
 std::vector<std::uint8_t> EncodeIcon(int index);      // .ico with 32x32 and 16x16
@@ -99,8 +107,9 @@ std::vector<std::uint8_t> EncodeProgramIcon();
 // A PNG file of `image` (8-bit RGBA).
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image);
 
-// Writes frame201.bmp..frame229.bmp, icon181.ico..icon186.ico and icon100.ico
-// into `dir`, which must exist. Returns false and sets `error` on failure.
+// Writes frame201.bmp..frame229.bmp, icon181.ico..icon186.ico, icon100.ico and the app
+// icons app-icon-192.png, app-icon-512.png and app-icon-maskable-512.png into `dir`, which
+// must exist. Returns false and sets `error` on failure.
 bool WriteArtwork(const std::string& dir, std::string* error);
 
 }  // namespace tovarin::art

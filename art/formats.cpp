@@ -245,8 +245,17 @@ bool WriteArtwork(const std::string& dir, std::string* error) {
     const std::string name = dir + "/icon" + std::to_string(kFirstIconId + i) + ".ico";
     if (!WriteFile(name, EncodeIcon(i), error)) return false;
   }
-  return WriteFile(dir + "/icon" + std::to_string(kProgramIconId) + ".ico", EncodeProgramIcon(),
-                   error);
+  if (!WriteFile(dir + "/icon" + std::to_string(kProgramIconId) + ".ico", EncodeProgramIcon(),
+                 error)) {
+    return false;
+  }
+  for (const int size : kAppIconSizes) {
+    const std::string name = dir + "/app-icon-" + std::to_string(size) + ".png";
+    if (!WriteFile(name, EncodePng(AppIconImage(size, false)), error)) return false;
+  }
+  const int largest = kAppIconSizes.back();
+  return WriteFile(dir + "/app-icon-maskable-" + std::to_string(largest) + ".png",
+                   EncodePng(AppIconImage(largest, true)), error);
 }
 
 }  // namespace tovarin::art

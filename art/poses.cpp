@@ -535,20 +535,23 @@ IconImage RenderIcon(int index, int size) {
 }
 
 // The program icon's large images: the bust of icon 181 (IconPose(0)), the
-// parts outlined as in the frames. At 256 it is drawn at twice the size with
-// outlines and lines as heavy as the frames' are at their scale, then each
-// 2x2 block becomes one pixel.
+// parts outlined as in the frames. Above 48 the features are drawn as shapes,
+// with outlines and lines as heavy as the frames' are at their scale; up to 256
+// at twice the size, then each 2x2 block becomes one pixel, so that the edges
+// blend. A larger picture has pixels enough for its edges (and its drawing at
+// twice the size would take four times as long).
 RgbaImage RenderProgramIcon(int size) {
-  const int supersample = size > 48 ? 2 : 1;
+  const bool shapes = size > 48;
+  const int supersample = shapes && size <= 256 ? 2 : 1;
   const int drawn = size * supersample;
   Canvas canvas(drawn, drawn);
   const double scale = drawn / 48.0;
-  if (supersample > 1) {
+  if (shapes) {
     canvas.set_outline_width(static_cast<int>(scale * 0.45 + 0.5));
     canvas.set_line_width(scale);
   }
   const Xform place{scale, 0, 0, scale, drawn / 2.0 - 40 * scale, 0.2 * drawn / 32.0};
-  DrawBust(canvas, IconPose(0), place, supersample > 1 ? FaceSize::kDrawn : FaceSize::kFrame);
+  DrawBust(canvas, IconPose(0), place, shapes ? FaceSize::kDrawn : FaceSize::kFrame);
   RgbaImage image;
   image.size = size;
   image.rgba.reserve(static_cast<size_t>(size * size * 4));
@@ -578,7 +581,51 @@ RgbaImage RenderProgramIcon(int size) {
   return image;
 }
 
+// The program icon on an opaque square for masks of any shape.
+RgbaImage RenderMaskableIcon(int size) {
+  // The bust stands on the bottom edge, centred, so that a launcher's mask cuts it off below
+  // the shoulders as a portrait is cut off, and its head and face lie in the circle of 80 %
+  // of the side that every mask keeps.
+  const int bust_size = size * 7 / 10;
+  const RgbaImage bust = RenderProgramIcon(bust_size);
+  const int left = (size - bust_size) / 2;
+  const int top = size - bust_size;
+  const int back[3] = {kAppIconBackground.r, kAppIconBackground.g, kAppIconBackground.b};
+  RgbaImage image;
+  image.size = size;
+  image.rgba.resize(static_cast<size_t>(size * size * 4));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      std::uint8_t* out = &image.rgba[static_cast<size_t>(y * size + x) * 4];
+      const bool inside = x >= left && x < left + bust_size && y >= top;
+      const std::uint8_t* in = inside ? bust.At(x - left, y - top) : nullptr;
+      const int alpha = in != nullptr ? in[3] : 0;
+      for (int c = 0; c < 3; ++c) {
+        const int over = in != nullptr ? in[c] : 0;
+        out[c] = static_cast<std::uint8_t>((over * alpha + back[c] * (255 - alpha) + 127) / 255);
+      }
+      out[3] = 255;
+    }
+  }
+  return image;
+}
+
 }  // namespace
+
+const RgbaImage& AppIconImage(int size, bool maskable) {
+  static const auto* images = [] {
+    auto* all = new std::array<RgbaImage, kAppIconSizes.size() * 2>;
+    for (size_t i = 0; i < kAppIconSizes.size(); ++i) {
+      (*all)[2 * i] = RenderProgramIcon(kAppIconSizes[i]);
+      (*all)[2 * i + 1] = RenderMaskableIcon(kAppIconSizes[i]);
+    }
+    return all;
+  }();
+  for (size_t i = 0; i < kAppIconSizes.size(); ++i) {
+    if (kAppIconSizes[i] == size) return (*images)[2 * i + (maskable ? 1 : 0)];
+  }
+  throw std::out_of_range("no such app icon image");
+}
 
 const RgbaImage& ProgramIconImage(int size) {
   static const auto* images = [] {

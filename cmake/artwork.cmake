@@ -11,6 +11,11 @@ endforeach()
 foreach(id 100 181 182 183 184 185 186)
   list(APPEND TOVARIN_ART_FILES ${TOVARIN_ART_DIR}/icon${id}.ico)
 endforeach()
+# The web page's app icons.
+set(TOVARIN_APP_ICONS app-icon-192.png app-icon-512.png app-icon-maskable-512.png)
+foreach(icon ${TOVARIN_APP_ICONS})
+  list(APPEND TOVARIN_ART_FILES ${TOVARIN_ART_DIR}/${icon})
+endforeach()
 
 if(CMAKE_CROSSCOMPILING)
   set(host_dir ${CMAKE_BINARY_DIR}/host-tools)

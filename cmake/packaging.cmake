@@ -12,9 +12,12 @@ include(GNUInstallDirs)
 # TOVARIN_HARDENING (on in the package preset): every program and library of the build gets
 # the flags a Debian package is built with, from dpkg-buildflags with all hardening features
 # (stack protector, _FORTIFY_SOURCE, format checks, full RELRO and immediate binding; GCC makes
-# position-independent executables by default). Its -g and -O2 are left out: the package is
-# stripped, and the optimisation stays the build type's. The file prefix maps keep the build
-# folders out of the programs, so that two clones build the same bytes.
+# position-independent executables by default), and the two that Debian 12's dpkg does not
+# yet give, stack clash protection and, where the processor has it, control-flow protection
+# (x86) or branch protection (64-bit ARM). Its -g and -O2 are left out: the package is stripped, and the optimisation stays
+# the build type's. The file prefix maps keep the source and build folders out of the programs,
+# so that two clones build the same bytes (dpkg-buildflags leaves out its own map where the
+# folder's name has a space, so the source folder's is given here, as one option).
 option(TOVARIN_HARDENING "Build with Debian's hardening flags (dpkg-buildflags)" OFF)
 if(TOVARIN_HARDENING)
   find_program(TOVARIN_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
@@ -30,17 +33,31 @@ if(TOVARIN_HARDENING)
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     separate_arguments(flags UNIX_COMMAND "${flags}")
-    list(FILTER flags EXCLUDE REGEX "^(-g|-O[0-9s]?)$")
+    list(FILTER flags EXCLUDE REGEX "^(-g|-O[0-9s]?|-ffile-prefix-map=.*)$")
     set(tovarin_${kind} ${flags})
   endforeach()
+  # What the compiler accepts for this processor: stack clash protection, and control-flow
+  # protection (x86) or return addresses signed and branch targets marked (64-bit ARM; cores
+  # before Armv8.3, such as the Raspberry Pi's, run those instructions as no-ops).
+  include(CheckCXXCompilerFlag)
+  foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
+    string(MAKE_C_IDENTIFIER "TOVARIN_CXX_HAS${flag}" accepted)
+    check_cxx_compiler_flag(${flag} ${accepted})
+    if(${accepted} AND NOT flag IN_LIST tovarin_CXXFLAGS)
+      list(APPEND tovarin_CXXFLAGS ${flag})
+    endif()
+  endforeach()
   set(tovarin_hardening_compile ${tovarin_CPPFLAGS} ${tovarin_CXXFLAGS} -fPIE
-      -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+      -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
   set(tovarin_hardening_link ${tovarin_LDFLAGS} -pie)
-  # 64-bit ARM: return addresses signed and branch targets marked (Armv8.3 and 8.5; older
-  # cores such as the Raspberry Pi's run the instructions as no-ops). Debian 12's
-  # dpkg-buildflags does not add it yet.
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
-    list(APPEND tovarin_hardening_compile -mbranch-protection=standard)
+  # The linker marks a program as protected (IBT and SHSTK) only when every object in it is
+  # marked, and Debian 12's C library built its start-up files (Scrt1.o, crti.o, crtn.o)
+  # without the mark. Their code is a few plain calls and returns, which keep the shadow stack
+  # as it should be; what they lack is the branch-target mark on _init and _fini, which only
+  # indirect-branch tracking of user programs would check, and neither Linux nor the C library
+  # has that. So the mark is given here, where the compiler protects our code (x86).
+  if(TOVARIN_CXX_HAS_fcf_protection)
+    list(APPEND tovarin_hardening_link -Wl,-z,ibt -Wl,-z,shstk)
   endif()
   message(STATUS "Hardening: ${tovarin_hardening_compile}; linking: ${tovarin_hardening_link}")
 
@@ -64,34 +81,13 @@ if(TOVARIN_HARDENING)
   tovarin_harden(${PROJECT_SOURCE_DIR})
 endif()
 
-# Debian keeps changelogs compressed; -n leaves the time out, so that the file is the same
-# from build to build.
-set(tovarin_changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(
-  OUTPUT ${tovarin_changelog_gz}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging
-  COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/packaging/changelog
-          ${tovarin_changelog_gz}
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
-  VERBATIM)
-add_custom_target(tovarin_changelog ALL DEPENDS ${tovarin_changelog_gz})
-install(FILES packaging/copyright ${tovarin_changelog_gz}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovarin)
-
-# The tools' manual pages, compressed the same way.
+# The copyright file and the changelog, whose top entry names the project version; the
+# tools' manual pages.
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovarin)
+tovarin_install_document(packaging/changelog ${CMAKE_INSTALL_DATADIR}/doc/tovarin)
 foreach(tool tovarin-render tovarin-trace)
-  set(page_gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/${tool}.1.gz)
-  add_custom_command(
-    OUTPUT ${page_gz}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging
-    COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/tools/${tool}.1
-            ${page_gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/tools/${tool}.1
-    VERBATIM)
-  list(APPEND tovarin_tool_pages ${page_gz})
+  tovarin_install_document(tools/${tool}.1 ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-add_custom_target(tovarin_tool_manuals ALL DEPENDS ${tovarin_tool_pages})
-install(FILES ${tovarin_tool_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovarin)

@@ -9,8 +9,11 @@
 #     programs against the native ones (traces, pictures, the hack under Xvfb)
 #   web (Emscripten): the web page in headless Chromium (ctest -L web), against the native
 #     build's tovarin-render
-#   release: scripts/release.sh's artifacts of HEAD in dist/, checked, the installers under Wine,
-#     and the release built again in other clones (the same sums; one byte changed, other sums)
+#   release: scripts/release.sh's artifacts of HEAD in dist/, signed with keys made for the run,
+#     checked, the installers under Wine, the signatures, the apt repository installed from,
+#     the release built again from its tarball in another folder (the same sums and
+#     signatures) and with the version raised in a clone (the new version everywhere, other
+#     sums), and the forge workflows linted
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -62,5 +65,11 @@ npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 TOVARIN_REQUIRE_INPUTS=1 ctest --preset native -L web
 
 step "release: the artifacts, the installers under Wine, a second build"
+# Throwaway keys, so that the release is signed as a releaser's is; their agent ends with this
+# script.
+bash tests/package/make_test_keys.sh build/release-keys
+source build/release-keys/env.sh
+trap 'gpgconf --kill gpg-agent' EXIT
 bash scripts/release.sh
+npm ci --prefix tests/package --no-audit --no-fund --loglevel=error
 TOVARIN_REQUIRE_INPUTS=1 ctest --preset native -L release

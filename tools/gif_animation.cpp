@@ -10,17 +10,18 @@ namespace tovarin {
 namespace {
 
 // Plays the animation from its layout, giving `frame` the picture after the layout and after
-// each tick; stops early when `frame` returns false. The same options play the same pictures.
+// each tick, from tick options.from on; stops early when `frame` returns false. The same
+// options play the same pictures.
 template <typename Frame>
 bool Play(RunOptions& options, std::uint32_t& speed, Frame frame) {
   const std::unique_ptr<Saver> saver = CreateSaver(options);
   speed = saver->settings().Speed;
   const PreviewIconImages icons = LoadPreviewIconImages();
   SoftwareCanvas canvas(options.width, options.height, saver->state().frames, icons);
-  if (!frame(canvas.pixels())) return false;
+  if (options.from == 0 && !frame(canvas.pixels())) return false;
   for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
     saver->Step(canvas);
-    if (!frame(canvas.pixels())) return false;
+    if (tick >= options.from && !frame(canvas.pixels())) return false;
   }
   return true;
 }

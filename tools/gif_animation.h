@@ -1,5 +1,6 @@
-// The animation as one looping GIF: the laid-out field and every tick, each frame shown for
-// the Speed period, every frame exactly the picture that --sequence writes.
+// The animation as one looping GIF: the laid-out field and every tick (or the ticks from
+// --from on), each frame shown for the Speed period, every frame exactly the picture that
+// --sequence writes.
 #pragma once
 
 #include <string>

@@ -4,8 +4,10 @@
 //   --gif FILE.gif      the same pictures as one looping animated GIF
 //   --scale N           each picture pixel written as an N by N square (the page on a dense
 //                       screen), 1 to kMaxScale
+//   --from TICK         --sequence and --gif start with the picture after that tick
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "core/software_canvas.h"
@@ -25,9 +27,14 @@ constexpr std::uint32_t kMaxScale = 16;
 
 int Render(const std::vector<std::string_view>& args) {
   std::string out, sequence, gif;
-  std::uint32_t scale = 1;
+  std::uint32_t scale = 1, from = 0;
   RunOptions options =
       ParseRunOptions(args, [&](std::string_view option, std::optional<std::string_view> value) {
+        if (option == "--from") {
+          if (value)
+            from = ParseNumber("--from", *value, 0, std::numeric_limits<std::uint32_t>::max());
+          return true;
+        }
         std::string* target = option == "--out"        ? &out
                               : option == "--sequence" ? &sequence
                               : option == "--gif"      ? &gif
@@ -40,6 +47,11 @@ int Render(const std::vector<std::string_view>& args) {
         return target != nullptr;
       });
   options.scale = scale;
+  if (from > options.ticks) {
+    throw UsageError{"--from " + std::to_string(from) + " is after the last tick, " +
+                     std::to_string(options.ticks)};
+  }
+  options.from = from;
   if (out.empty() && sequence.empty() && gif.empty()) {
     throw UsageError{"missing --out, --sequence or --gif"};
   }
@@ -95,10 +107,10 @@ int Render(const std::vector<std::string_view>& args) {
     const std::string number = std::to_string(tick);
     return sequence + std::string(digits - number.size(), '0') + number + ".png";
   };
-  if (!sequence.empty() && !write(numbered(0), inSequence)) return 1;
+  if (!sequence.empty() && options.from == 0 && !write(numbered(0), inSequence)) return 1;
   for (std::uint64_t tick = 1; tick <= options.ticks; ++tick) {
     saver->Step(canvas);
-    if (!sequence.empty() && !write(numbered(tick), inSequence)) return 1;
+    if (!sequence.empty() && tick >= options.from && !write(numbered(tick), inSequence)) return 1;
   }
   if (!out.empty() && !write(out)) return 1;
   return 0;

@@ -31,6 +31,10 @@ struct RunOptions {
   // tovarin-render's --scale, which that tool parses: each pixel of the width by height picture
   // is written as a scale by scale square, as the web page shows it on a dense screen.
   std::uint32_t scale = 1;
+  // tovarin-render's --from, which that tool parses too: the tick whose picture is the first
+  // that --sequence and --gif write, at most `ticks`; 0 is the laid-out field, which a saver
+  // shows for no time at all, since it draws the first tick at once.
+  std::uint32_t from = 0;
 };
 
 // Options a tool adds to the shared ones: given the option and its value, takes the value and

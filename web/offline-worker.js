@@ -4,19 +4,8 @@
 'use strict';
 
 const CACHE = 'tovarin-site';
-const FILES = [
-  './',
-  'index.html',
-  'style.css',
-  'tovarin.js',
-  'storage.js',
-  'module.js',
-  'player.js',
-  'panel.js',
-  'controls.js',
-  'offline.js',
-  'tovarin.wasm',
-  'favicon.ico',
+// Every file the page loads (web/CMakeLists.txt lists them).
+const FILES = [@TOVARIN_WEB_CACHED@
 ];
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

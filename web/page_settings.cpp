@@ -35,25 +35,6 @@ void AppendString(std::string& json, std::string_view text) {
   json += '"';
 }
 
-// The panel's help where the command line's words do not fit a browser: the page's colour is
-// picked, not typed as an X colour name, and the speed is a Slow-Fast slider rather than a
-// period typed in milliseconds.
-struct PageHelp {
-  std::string_view option;
-  std::string_view help;
-};
-constexpr PageHelp kPageHelp[] = {
-    {"speed", "how fast they walk"},
-    {"color", "the colour of the uniforms, picked in the browser's colour chooser"},
-};
-
-std::string_view HelpFor(const SettingOption& option) {
-  for (const PageHelp& page : kPageHelp) {
-    if (page.option == option.name) return page.help;
-  }
-  return option.help;
-}
-
 }  // namespace
 
 const std::array<SettingRange, kOptionCount>& SettingRanges() {
@@ -87,17 +68,12 @@ std::string SchemaJson() {
     AppendString(json, option.kind == OptionKind::kNumber ? "number"
                        : option.kind == OptionKind::kFlag ? "flag"
                                                           : "color");
-    json += ",\"label\":";
-    AppendString(json, option.label);
-    json += ",\"help\":";
-    AppendString(json, HelpFor(option));
+    json += ",\"name\":";
+    AppendString(json, option.name);
     if (option.kind == OptionKind::kNumber) {
       json += ",\"sliderLow\":" + std::to_string(option.sliderLow) +
               ",\"sliderHigh\":" + std::to_string(option.sliderHigh) +
-              ",\"inverted\":" + (option.inverted ? "true" : "false") + ",\"lowLabel\":";
-      AppendString(json, option.lowLabel);
-      json += ",\"highLabel\":";
-      AppendString(json, option.highLabel);
+              ",\"inverted\":" + (option.inverted ? "true" : "false");
     }
     json += ",\"settings\":[";
     const int index = OptionIndex(option.setting);

@@ -34,10 +34,10 @@ const std::array<SettingRange, kOptionCount>& SettingRanges();
 std::optional<std::uint32_t> ParseSetting(int index, std::string_view text);
 
 // The schema as JSON, for the page's script: every setting (name, default, low, high) in
-// stored order, and the panel's controls in the Linux options' order, each with its label,
-// help text (the page's own where the command line's does not fit a browser) and the settings
-// it sets (the colour sets three components from #RRGGBB); a number's control is a slider, with
-// its range, its ends' labels and whether it runs from high to low (inverted).
+// stored order, and the panel's controls in the Linux options' order, each with its option's
+// name (under which the page's language tables hold its texts) and the settings it sets (the
+// colour sets three components from #RRGGBB); a number's control is a slider, with its range
+// and whether it runs from high to low (inverted).
 std::string SchemaJson();
 
 // A source of setting texts: the text stored under a name, or nothing when there is none.

@@ -2,13 +2,15 @@
 // a change in it is kept in localStorage and in the address (so that the address is a link to
 // this saver) before the saver starts again with it, as a new saver window. The numbers are
 // sliders, as on the XScreenSaver panel; beside the saver's settings it holds the page's own,
-// the pixels it draws at (storage.js).
+// the pixels it draws at (storage.js). The schema says which settings there are, in which
+// order and range; their texts are the page language's, under each option's name
+// (setting.NAME.label and so on in lang/TAG.js).
 import { pixelsSetting, store } from './storage.js';
 
 // The panel and the button that opens it; `onOpen` is called as it opens. build() fills it
 // once the module is loaded; `changed` is called after a change of the saver's settings is
 // kept, `pixelsChanged` after a change of the pixels.
-export function makePanel({ status, hook, onOpen }) {
+export function makePanel({ status, hook, language, onOpen }) {
   const panel = document.getElementById('panel');
   const settingsButton = document.getElementById('settings-button');
   const inputs = new Map();  // setting name -> its input (the colour's under each component)
@@ -30,13 +32,14 @@ export function makePanel({ status, hook, onOpen }) {
   };
   const valueAt = (control, at) => (control.inverted ? control.sliderLow + control.sliderHigh - at : at);
 
+  const text = (control, part, values) => language.text(`setting.${control.name}.${part}`, values);
   // What a screen reader says for a slider's value, and what the panel shows beside it.
   const valueText = (control, value) =>
-    control.inverted ? `${value} milliseconds a step` : String(value);
+    control.inverted ? text(control, 'value', { value: language.number(value) }) : language.number(value);
 
-  function hint(text) {
+  function hint(content) {
     const small = document.createElement('small');
-    small.textContent = text;
+    small.textContent = content;
     return small;
   }
 
@@ -45,9 +48,9 @@ export function makePanel({ status, hook, onOpen }) {
     for (const control of schema.controls) {
       const label = document.createElement('label');
       const input = document.createElement('input');
-      const text = document.createElement('span');
-      text.textContent = control.label;
-      input.title = control.help;
+      const name = document.createElement('span');
+      name.textContent = text(control, 'label');
+      input.title = text(control, 'help');
       input.dataset.kind = control.kind;
       if (control.kind === 'number') {
         input.type = 'range';
@@ -59,8 +62,8 @@ export function makePanel({ status, hook, onOpen }) {
         ends.className = 'ends';
         const low = document.createElement('span');
         const high = document.createElement('span');
-        low.textContent = control.lowLabel;
-        high.textContent = control.highLabel;
+        low.textContent = text(control, 'low');
+        high.textContent = text(control, 'high');
         low.setAttribute('aria-hidden', 'true');
         high.setAttribute('aria-hidden', 'true');
         ends.append(low, input, high);
@@ -68,23 +71,23 @@ export function makePanel({ status, hook, onOpen }) {
         if (!control.inverted) {
           const shown = document.createElement('output');
           shown.setAttribute('aria-hidden', 'true');
-          text.append(' ', shown);
+          name.append(' ', shown);
         }
-        label.append(text, ends);
+        label.append(name, ends);
         input.addEventListener('input', () => showNumber(control, valueAt(control, Number(input.value))));
       } else if (control.kind === 'color') {
         input.type = 'color';
         label.className = 'color';
-        label.append(text, input);
+        label.append(name, input);
       } else {
         input.type = 'checkbox';
         label.className = 'flag';
-        label.append(input, text);
+        label.append(input, name);
       }
       input.addEventListener('change', () => settingsChanged(control));
       for (const name of control.settings) inputs.set(name, input);
       fields.append(label);
-      if (control.kind !== 'flag') fields.append(hint(control.help));
+      if (control.kind !== 'flag') fields.append(hint(input.title));
     }
 
     const label = document.createElement('label');
@@ -92,13 +95,10 @@ export function makePanel({ status, hook, onOpen }) {
     pixelsInput = document.createElement('input');
     pixelsInput.type = 'checkbox';
     pixelsInput.id = 'device-pixels';
-    const text = document.createElement('span');
-    text.textContent = 'Device pixels';
-    label.append(pixelsInput, text);
-    const help = hint(
-      'draw at the screen\u2019s own pixels: smaller walkers on a dense screen such as a ' +
-        'phone\u2019s, where each pixel of the picture is otherwise a square of them'
-    );
+    const name = document.createElement('span');
+    name.textContent = language.text('setting.pixels.label');
+    label.append(pixelsInput, name);
+    const help = hint(language.text('setting.pixels.help'));
     help.id = 'device-pixels-help';
     pixelsInput.setAttribute('aria-describedby', help.id);
     pixelsInput.addEventListener('change', () => {
@@ -118,7 +118,7 @@ export function makePanel({ status, hook, onOpen }) {
   function showNumber(control, value) {
     const input = inputs.get(control.settings[0]);
     const shown = input.closest('label').querySelector('output');
-    if (shown) shown.value = String(value);
+    if (shown) shown.value = language.number(value);
     input.setAttribute('aria-valuetext', valueText(control, value));
   }
 

@@ -1,8 +1,8 @@
 // Tovarin's web page: the shell around the saver in tovarin.wasm. The module holds the
 // animation, its schedule and the picture; the page's scripts own the clock, the canvas
 // (player.js), the settings panel (panel.js), the controls, full screen and input
-// (controls.js), the stores (storage.js) and the offline worker (offline.js). This one starts
-// them.
+// (controls.js), the stores (storage.js) and the offline worker (offline.js), and speak the
+// browser's language (language.js, a classic script that runs first). This one starts them.
 import { startControls } from './controls.js';
 import { loadModule } from './module.js';
 import { registerOfflineWorker } from './offline.js';
@@ -38,9 +38,17 @@ function fail(text) {
   message.hidden = false;
 }
 
-async function start() {
+// What the browser says when a policy refuses WebAssembly: the page's own allows it, so the
+// host's does not.
+const refusedByPolicy = (error) => /Content.Security.Policy|\bCSP\b/i.test(error.message);
+
+async function start(language) {
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    fail(language.text('start.noWebAssembly'));
+    return;
+  }
   let showControls = () => {};
-  const panel = makePanel({ status, hook, onOpen: () => showControls() });
+  const panel = makePanel({ status, hook, language, onOpen: () => showControls() });
   showControls = startControls({ hook, panel });
   const module = await loadModule();
   let saver = null;
@@ -51,8 +59,14 @@ async function start() {
   registerOfflineWorker();
 }
 
-if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-  fail('Tovarin needs WebAssembly, which this browser does not offer or has turned off.');
-} else {
-  start().catch((error) => fail(`Tovarin could not start: ${error.message}`));
+// Opened from a file, language.js says how to serve the folder (where a browser runs this
+// module at all).
+if (location.protocol !== 'file:') {
+  window.tovarinLanguage.then(
+    (language) =>
+      start(language).catch((error) =>
+        fail(refusedByPolicy(error) ? language.text('start.policy') : language.text('start.failed', { error: error.message }))
+      ),
+    (error) => fail(`Tovarin could not start: ${error.message}`)
+  );
 }

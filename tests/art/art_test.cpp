@@ -468,6 +468,40 @@ TEST(ProgramIcon, LargeImagesAreIcon181sPictureDrawnSharp) {
   EXPECT_THROW(ProgramIconImage(32), std::out_of_range);
 }
 
+// The web page's app icons: the program icon's picture at each size; the maskable one opaque
+// to its edges, its figure standing on the bottom edge with the head inside the circle every
+// launcher's mask keeps (80 % of the side), and only the background beyond it above the
+// shoulders.
+TEST(AppIcon, TheProgramIconsPictureAndAMaskableOne) {
+  for (int size : kAppIconSizes) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const RgbaImage& image = AppIconImage(size, false);
+    ASSERT_EQ(image.rgba.size(), static_cast<size_t>(size * size * 4));
+    EXPECT_LT(SilhouetteDifference(image, PreviewIcon(0, 32)), 0.06);
+    EXPECT_EQ(image.At(0, 0)[3], 0);
+  }
+  const int size = kAppIconSizes.back();
+  const RgbaImage& maskable = AppIconImage(size, true);
+  ASSERT_EQ(maskable.rgba.size(), static_cast<size_t>(size * size * 4));
+  const Rgb background = kAppIconBackground;
+  int outside = 0, translucent = 0, figure_on_bottom_row = 0;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const std::uint8_t* p = maskable.At(x, y);
+      translucent += p[3] != 255;
+      const bool figure = Rgb{p[0], p[1], p[2]} != background;
+      const double dx = x + 0.5 - size / 2.0, dy = y + 0.5 - size / 2.0;
+      const bool kept = dx * dx + dy * dy <= 0.16 * size * size;
+      outside += figure && !kept && y < size * 3 / 4;
+      figure_on_bottom_row += figure && y == size - 1;
+    }
+  }
+  EXPECT_EQ(translucent, 0);
+  EXPECT_EQ(outside, 0) << "figure pixels outside the kept circle above the shoulders";
+  EXPECT_GT(figure_on_bottom_row, size / 3);
+  EXPECT_THROW(AppIconImage(256, false), std::out_of_range);
+}
+
 TEST(IconPicture, SixDifferentExpressionsOfTheSameFace) {
   for (int size : {32, 16}) {
     for (int i = 0; i < kIconCount; ++i) {
@@ -530,6 +564,8 @@ TEST_F(WrittenArtwork, TwoRunsWriteTheSameFilesByteForByte) {
     expected.insert("icon" + std::to_string(kFirstIconId + i) + ".ico");
   }
   expected.insert("icon100.ico");
+  for (int size : kAppIconSizes) expected.insert("app-icon-" + std::to_string(size) + ".png");
+  expected.insert("app-icon-maskable-512.png");
   EXPECT_EQ(names, expected);
   for (const std::string& name : names) {
     const Bytes a = ReadFile(root_ / "a" / name);
@@ -538,6 +574,10 @@ TEST_F(WrittenArtwork, TwoRunsWriteTheSameFilesByteForByte) {
   }
   EXPECT_EQ(ReadFile(root_ / "a" / "frame201.bmp"), EncodeFrameBmp(0));
   EXPECT_EQ(ReadFile(root_ / "a" / "icon100.ico"), EncodeProgramIcon());
+  EXPECT_EQ(DecodePng(ReadFile(root_ / "a" / "app-icon-192.png")).rgba,
+            AppIconImage(192, false).rgba);
+  EXPECT_EQ(DecodePng(ReadFile(root_ / "a" / "app-icon-maskable-512.png")).rgba,
+            AppIconImage(512, true).rgba);
   EXPECT_NE(ReadFile(root_ / "a" / "icon182.ico"), ReadFile(root_ / "a" / "icon181.ico"));
 }
 

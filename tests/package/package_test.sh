@@ -3,8 +3,8 @@
 #   package_test.sh BUILD_DIR
 # BUILD_DIR is a configured and built release tree. cpack makes tovarin_VERSION_ARCH.deb;
 # lintian must find no error in it; unpacked into a scratch root (dpkg -x) it holds exactly
-# the expected files, its programs stripped and runnable, its manual page clean, and its
-# control file names the libraries the programs link.
+# the expected files, its programs stripped, hardened (hardening-check) and runnable, its
+# manual page clean, and its control file names the libraries the programs link.
 set -u
 build=$(cd "$1" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/kit.sh"
@@ -65,6 +65,9 @@ for program in usr/bin/tovarin-render usr/bin/tovarin-trace usr/bin/tovarin-wayl
   [ -x "$root/$program" ] || { fail "$program is not executable"; continue; }
   readelf -S "$root/$program" | grep -q '\.symtab' && fail "$program is not stripped"
   readelf -S "$root/$program" | grep -q '\.debug_' && fail "$program has debug sections"
+  # Every feature hardening-check knows, control-flow protection included.
+  hardening-check "$root/$program" >"$work/hardening.log" 2>&1 ||
+    fail "hardening-check $program: $(grep -v ': yes' "$work/hardening.log" | tr '\n' ' ')"
 done
 "$root/usr/libexec/xscreensaver/tovarin" --help >/dev/null || fail "the packaged hack does not run"
 "$root/usr/bin/tovarin-trace" --width 64 --height 64 --seed 1 --ticks 1 >/dev/null ||

@@ -6,8 +6,9 @@
 # the commit; each program's version resource names the one version and the licence's holder,
 # and its PE header carries the commit's time; each installer holds the zip's program; the
 # Debian package passes lintian without errors or warnings and hardening-check on every program,
-# and each of its programs prints the one version with --version; the source tarball is the
-# commit's git archive. The commit comes from the tarball itself.
+# each of its programs prints the one version with --version, and its manual pages and its
+# changelog's top entry name it; the source tarball is the commit's git archive. The commit
+# comes from the tarball itself.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -16,19 +17,7 @@ dist=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-tarball=$(ls "$dist"/tovarin-*.tar.gz 2>/dev/null | head -1)
-[ -f "$tarball" ] || {
-  echo "no source tarball in $dist"
-  exit 1
-}
-version=${tarball##*/tovarin-}
-version=${version%.tar.gz}
-commit=$(zcat "$tarball" | git get-tar-commit-id)
-epoch=$(git -C "$root" log -1 --format=%ct "$commit" 2>/dev/null)
-[ -n "$epoch" ] || {
-  echo "the tarball's commit '$commit' is not in $root"
-  exit 1
-}
+source "$here/release_of.sh"
 echo "release $version of $commit"
 project_version=$(git -C "$root" show "$commit:CMakeLists.txt" |
   sed -n 's/^project(tovarin VERSION \([0-9.]*\).*/\1/p')
@@ -42,6 +31,8 @@ expected+=" tovarin-$version.tar.gz tovarin_${version}_$arch.deb"
 git -C "$root" cat-file -e "$commit:web/CMakeLists.txt" 2>/dev/null && expected+=" tovarin-$version-web.zip"
 git -C "$root" cat-file -e "$commit:cmake/toolchain-linux-aarch64.cmake" 2>/dev/null &&
   expected+=" tovarin_${version}_arm64.deb tovarin_${version}_armhf.deb"
+# A signed release carries its OpenPGP key (signing_test.sh checks the signatures).
+[ -f "$dist/SHA256SUMS.asc" ] && expected+=" tovarin-archive-keyring.gpg"
 listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ')
 present=$(cd "$dist" && ls tovarin* | sort | tr '\n' ' ')
 wanted=$(printf '%s\n' $expected | sort | tr '\n' ' ')
@@ -128,8 +119,7 @@ dpkg -x "$deb" "$work/root"
 programs=$(cd "$work/root" && find usr/bin usr/libexec -type f | sort)
 [ -n "$programs" ] || fail "no programs in the package"
 for program in $programs; do
-  # Debian 12's flags have no control-flow protection; everything else must be there.
-  if hardening-check --nocfprotection "$work/root/$program" >"$work/hardening.log" 2>&1; then
+  if hardening-check "$work/root/$program" >"$work/hardening.log" 2>&1; then
     pass "hardening-check $program"
   else
     fail "hardening-check $program: $(tr '\n' ' ' <"$work/hardening.log")"
@@ -139,11 +129,20 @@ for program in $programs; do
     fail "$program --version says '$said', not '${program##*/} $version'"
 done
 
-# Each manual page names the version in its title line.
+# Each manual page names the version in its title line, and the changelog's top entry is of
+# the version, dated at the commit.
 for page in $(cd "$work/root" && find usr/share/man -name '*.gz' | sort); do
   got=$(zcat "$work/root/$page" | awk '$1 == ".TH" { gsub(/"/, "", $4); print $4; exit }')
   [ "$got" = "$version" ] && pass "$page names $got" || fail "$page names version '$got'"
 done
+changelog=$work/root/usr/share/doc/tovarin/changelog.gz
+top=$(zcat "$changelog" | head -1)
+[ "$top" = "tovarin ($version) unstable; urgency=medium" ] && pass "the changelog starts: $top" ||
+  fail "the changelog starts '$top'"
+dated=$(zcat "$changelog" | sed -n 's/^ -- .*>  //p' | head -1)
+[ "$(date -u -d "$dated" +%s 2>/dev/null)" = "$epoch" ] &&
+  [ "$dated" = "$(LC_ALL=C date -u -R -d "@$epoch")" ] && pass "its top entry is dated $dated" ||
+  fail "its top entry is dated '$dated', the commit $(LC_ALL=C date -u -R -d "@$epoch")"
 
 KIT_CASE="source"
 git -C "$root" archive --format=tar.gz --prefix="tovarin-$version/" "$commit" >"$work/source.tar.gz"
@@ -153,7 +152,7 @@ cmp -s "$work/source.tar.gz" "$tarball" && pass "the tarball is git archive of $
 if [ -f "$dist/tovarin-$version-web.zip" ]; then
   KIT_CASE="web zip"
   list=$(unzip -Z1 "$dist/tovarin-$version-web.zip" | tr '\n' ' ')
-  for file in index.html tovarin.js tovarin.wasm; do
+  for file in index.html tovarin.js tovarin.wasm manifest.webmanifest README.txt LICENSE.txt; do
     [[ " $list" == *" tovarin-$version-web/$file "* ]] || fail "no $file in it: $list"
   done
   pass "the site: $list"

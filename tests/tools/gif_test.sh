@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tovarin-render --gif, decoded back by another program (ImageMagick): for each case, every
 # frame of the GIF equals the picture that --sequence writes for the same arguments, there is
-# one frame for the layout and one a tick, each shown for the Speed period, and the GIF loops.
-# A GIF of another seed must differ from the sequence, so the comparison can fail.
+# one frame for the layout and one a tick (with --from N, one for each tick from N on, the
+# first with the walkers on it), each shown for the Speed period, and the GIF loops. A GIF of
+# another seed must differ from the sequence, so the comparison can fail.
 #   gif_test.sh TOVARIN-RENDER
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +25,8 @@ cases=(
   "sixteen walkers, no pause between ticks|2|--width 320 --height 240 --seed 11 --ticks 30 --set Girls=16 --set Speed=0"
   "the preview face|12|--width 152 --height 112 --seed 5 --ticks 90 --preview"
   "two monitors|12|--width 500 --height 200 --seed 21 --ticks 40 --monitor 0,0,300,200 --monitor 300,20,200,160"
+  "from the first tick, as the README's loop|12|--width 640 --height 360 --seed 176 --ticks 30 --from 1 --set Girls=4"
+  "from the last tick|12|--width 97 --height 53 --seed 3 --ticks 7 --from 7"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name delay arguments <<<"$entry"
@@ -34,10 +37,19 @@ for entry in "${cases[@]}"; do
     continue
   fi
   ticks=$(sed -n 's/.*--ticks \([0-9]*\).*/\1/p' <<<"$arguments")
+  from=$(sed -n 's/.*--from \([0-9]*\).*/\1/p' <<<"$arguments")
+  want=$((ticks - ${from:-0} + 1))
   count=$("$identify" -format '%T\n' "$work/a.gif" | wc -l)
   delays=$("$identify" -format '%T\n' "$work/a.gif" | sort -u | tr '\n' ' ')
-  [ "$count" -eq $((ticks + 1)) ] && [ "$delays" = "$delay " ] &&
-    pass "$count frames of ${delay}0 ms" || fail "$count frames (want $((ticks + 1))), delays $delays(want $delay)"
+  [ "$count" -eq "$want" ] && [ "$delays" = "$delay " ] &&
+    pass "$count frames of ${delay}0 ms" || fail "$count frames (want $want), delays $delays(want $delay)"
+  if [ -n "$from" ]; then
+    first=$(printf '%s%04d.png' "$work/seq" "$from")
+    [ -f "$first" ] && [ "$(ls "$work"/seq*.png | wc -l)" -eq "$want" ] &&
+      pass "--sequence starts at $(basename "$first")" || fail "--sequence wrote $(ls "$work" | tr '\n' ' ')"
+    lit=$("$convert" "$work/a.gif[0]" -format '%[fx:maxima]' info:)
+    [ "$lit" != 0 ] && pass "the first frame shows the walkers" || fail "the first frame is all black"
+  fi
   if cmp -s <(frames "$work/a.gif") <(frames "$work"/seq*.png); then
     pass "every frame equals --sequence"
   else
@@ -61,6 +73,10 @@ said=$("$render" --width 64 --height 64 --seed 1 --ticks 2 --gif "$work/no/such/
 status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <<<"$said")" -eq 1 ] && [[ $said == *"a.gif"* ]] &&
   pass "an unwritable path: status 1 and one line: $said" || fail "status $status: $said"
+said=$("$render" --width 64 --height 64 --seed 1 --ticks 2 --from 3 --gif "$work/late.gif" 2>&1)
+status=$?
+[ "$status" -eq 2 ] && [[ $said == *"--from 3 is after the last tick, 2"* ]] && [ ! -e "$work/late.gif" ] &&
+  pass "--from after --ticks: status 2: $said" || fail "status $status: $said"
 said=$("$render" --width 64 --height 64 --seed 1 --ticks 2 --gif 2>&1)
 status=$?
 [ "$status" -eq 2 ] && [[ $said == *"missing value for --gif"* ]] &&

@@ -4,9 +4,10 @@
 import { spawn, execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { mkdtempSync, rmSync, accessSync, constants } from 'node:fs';
-import { readFile, rm, mkdtemp } from 'node:fs/promises';
+import { readFile, readdir, rm, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, delimiter } from 'node:path';
+import { runInNewContext } from 'node:vm';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
 
@@ -80,18 +81,39 @@ export async function launch() {
 }
 
 // A page of its own browser context (its own localStorage), that fails the test on any
-// console error or uncaught exception.
-// `touch`: a phone's touch screen (touch events, no hover).
-export async function openPage(browser, { width, height, scale = 1, touch = false }) {
-  const context = await browser.createBrowserContext();
+// console error, uncaught exception or breach of the page's Content-Security-Policy.
+// `touch`: a phone's touch screen (touch events, no hover). `languages`: the browser's
+// languages, as navigator.languages and Accept-Language give them ('de-AT,en').
+// `context`: another browser context than a new one of its own.
+export async function openPage(browser, { width, height, scale = 1, touch = false, languages, context }) {
+  context ??= await browser.createBrowserContext();
   const page = await context.newPage();
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warn') errors.push(message.text());
   });
   page.on('pageerror', (error) => errors.push(String(error)));
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (event) =>
+      console.error(`Content-Security-Policy: ${event.effectiveDirective} refused ${event.blockedURI || 'inline'}`)
+    );
+  });
+  if (languages) {
+    const session = await page.createCDPSession();
+    await session.send('Network.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: languages });
+  }
   await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
   return { page, context, errors };
+}
+
+// The page's tables of texts (SITE/lang/TAG.js), read as the page reads them: tag -> { key: text }.
+export async function readTexts(site) {
+  const tables = {};
+  for (const name of await readdir(join(site, 'lang'))) {
+    const source = await readFile(join(site, 'lang', name), 'utf8');
+    runInNewContext(source, { tovarinTexts: (table) => (tables[name.replace(/\.js$/, '')] = table) });
+  }
+  return tables;
 }
 
 // The address of the page with the given query (an object; a value of true gives the bare key).

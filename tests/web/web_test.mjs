@@ -6,14 +6,16 @@
 // web: ctest --preset native -L web).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import {
   decodePng,
   differingPixels,
   launch,
   openPage,
   pageUrl,
+  readTexts,
   renderReference,
   serve,
   waitForState,
@@ -36,6 +38,15 @@ const DEFAULTS = {
   Speed: 120, Girls: 4, ColorMode: 0, ImageSize: 0, ActionSmile: 1, ActionSlip: 1, ActionWind: 1,
   ColorSkirtR: 0, ColorSkirtG: 0, ColorSkirtB: 255,
 };
+
+// The page's tables of texts, read as the page reads them, and its panel's controls as the
+// schema orders them (by option name): the numbers, each with the names of its ends and a hint
+// under it, the colour with a hint, the switches.
+const texts = await readTexts(site);
+const CONTROLS = ['speed', 'count', 'color', 'hosiery', 'large', 'smile', 'slip', 'wind'];
+const NUMBERS = ['speed', 'count'];
+const HINTED = ['speed', 'count', 'color'];
+const VERSION = /data-version="([^"]+)"/.exec(readFileSync(join(site, 'index.html'), 'utf8'))[1];
 
 let server;
 let browser;
@@ -263,7 +274,8 @@ describe('settings', { concurrency: 4 }, () => {
     assert.match(text, /Number of walkers 4\s+One\s+Sixteen/);
     const speed = await panelInput(page, 'Walking speed');
     const slider = (input) => input.evaluate((i) => [i.type, i.min, i.max, i.value, i.getAttribute('aria-valuetext')]);
-    assert.deepEqual(await slider(speed), ['range', '10', '230', '10', '30000 milliseconds a step'], "the link's period at the slow end");
+    // Numbers in the page language's digits (Intl.NumberFormat).
+    assert.deepEqual(await slider(speed), ['range', '10', '230', '10', '30,000 milliseconds a step'], "the link's period at the slow end");
     await (await panelInput(page, 'Hosiery')).click();
     await page.waitForFunction(() => tovarinPage.settings.ColorMode === 1);
     assert.equal(await page.evaluate(() => tovarinPage.settings.Speed), 30000, 'kept while the slider did not move');
@@ -717,13 +729,274 @@ describe('the page plays nice', { concurrency: 3 }, () => {
     } finally {
       own.stop();
     }
-    // The browser keeps the worker's own script.
-    const files = readdirSync(site).filter((name) => name !== 'offline-worker.js');
+    // The browser keeps the worker's own script; README.txt and LICENSE.txt are for whoever
+    // serves the site.
+    const unloaded = ['offline-worker.js', 'README.txt', 'LICENSE.txt'];
+    const files = readdirSync(site, { recursive: true })
+      .filter((name) => statSync(join(site, name)).isFile() && !unloaded.includes(name));
     assert.deepEqual(kept.filter((name) => name !== '').sort(), files.sort());
     await sleep(200);
     await opened.page.reload();
     const status = await waitForState(opened.page, ['playing', 'failed']);
     assert.equal(status.state, 'playing');
+    await opened.context.close();
+  });
+});
+
+// The panel's texts in `table`, in the panel's order.
+function panelTexts(table) {
+  const shown = [table['controls.settings']];
+  for (const name of CONTROLS) {
+    const text = (part) => table[`setting.${name}.${part}`];
+    shown.push(text('label'));
+    if (NUMBERS.includes(name)) shown.push(text('low'), text('high'));
+    if (HINTED.includes(name)) shown.push(text('help'));
+  }
+  shown.push(table['setting.pixels.label'], table['setting.pixels.help'], table['panel.kept']);
+  shown.push(table['panel.version'].replace('{version}', VERSION), table['panel.close']);
+  return shown;
+}
+
+// The texts the open panel shows, in order (a count's name without its number), and the
+// titles of its inputs.
+const shownTexts = (page) =>
+  page.$eval('#panel', (panel) => ({
+    shown: [...panel.querySelectorAll('h2, label > span:not(.ends), .ends > span, small, .note, button')].map(
+      (element) => (element.matches('label > span') ? element.firstChild.textContent : element.textContent)
+    ),
+    titles: [...panel.querySelectorAll('input[data-kind]')].map((input) => input.title),
+  }));
+
+// Whatever sticks out of the panel's inner box, or of its own element, or makes an element
+// scroll: the panel's elements and every line of its text.
+const overflows = (page) =>
+  page.$eval('#panel', (panel) => {
+    const found = [];
+    const box = panel.getBoundingClientRect();
+    const left = box.left + panel.clientLeft;
+    const right = left + panel.clientWidth;
+    const outside = (r, from, to) => r.width > 0 && (r.left < from - 0.5 || r.right > to + 0.5);
+    const name = (element) => `<${element.localName} class="${element.className}">`;
+    if (panel.scrollWidth > panel.clientWidth) found.push(`the panel scrolls sideways (${panel.scrollWidth} > ${panel.clientWidth})`);
+    for (const element of panel.querySelectorAll('*')) {
+      if (element.closest('svg')) continue;
+      const r = element.getBoundingClientRect();
+      if (outside(r, left, right)) found.push(`${name(element)} from ${r.left} to ${r.right}, the panel ${left} to ${right}`);
+      if (element.clientWidth > 0 && element.scrollWidth > element.clientWidth + 1 && element.localName !== 'input') {
+        found.push(`${name(element)} scrolls: ${element.scrollWidth} > ${element.clientWidth}`);
+      }
+    }
+    const walker = document.createTreeWalker(panel, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!node.textContent.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const parent = node.parentElement.getBoundingClientRect();
+      for (const r of range.getClientRects()) {
+        if (outside(r, left, right) || outside(r, parent.left, parent.right)) {
+          found.push(`"${node.textContent}" from ${r.left} to ${r.right}, its element ${parent.left} to ${parent.right}`);
+        }
+      }
+    }
+    return found;
+  });
+
+describe('the page in the browser’s language', { concurrency: 4 }, () => {
+  it('every table has every text of the English one and no other, none empty, each with its {names}', () => {
+    const names = (text) => (text.match(/\{\w+\}/g) ?? []).sort();
+    const english = texts.en;
+    assert.deepEqual(Object.keys(texts).sort(), ['de', 'en', 'es', 'fr', 'it', 'ja', 'ko', 'pl', 'pt-BR', 'ru', 'zh-CN']);
+    for (const [tag, table] of Object.entries(texts)) {
+      assert.deepEqual(Object.keys(table).sort(), Object.keys(english).sort(), `the keys of lang/${tag}.js`);
+      for (const [key, text] of Object.entries(table)) {
+        assert.ok(typeof text === 'string' && text.trim() !== '', `lang/${tag}.js: ${key} is empty`);
+        assert.deepEqual(names(text), names(english[key]), `lang/${tag}.js: the {names} of ${key}`);
+      }
+    }
+  });
+
+  it('the first of the browser’s languages that the page speaks, or the one a link names', async () => {
+    const cases = [
+      ['de-AT,en', {}, 'de'],
+      ['nl,pt', {}, 'pt-BR'],
+      ['pt-PT', {}, 'pt-BR'],
+      ['zh-TW,zh-HK,zh-Hant-CN,ko', {}, 'ko'],
+      ['zh-SG', {}, 'zh-CN'],
+      ['zh-Hans-HK', {}, 'zh-CN'],
+      ['zh', {}, 'zh-CN'],
+      ['fr-CA,de', {}, 'fr'],
+      ['sv,nl', {}, 'en'],
+      ['de', { lang: 'ru' }, 'ru'],
+      ['de', { LANG: 'pt-br' }, 'pt-BR'],
+      ['de', { lang: 'xx' }, 'de'],
+    ];
+    const opened = await openPage(browser, { width: 200, height: 150 });
+    const session = await opened.page.createCDPSession();
+    const userAgent = await browser.userAgent();
+    for (const [languages, query, wanted] of cases) {
+      await session.send('Network.setUserAgentOverride', { userAgent, acceptLanguage: languages });
+      await opened.page.goto(pageUrl(server.url, { ...query, frozen: true, ticks: 1 }));
+      await waitForState(opened.page, ['frozen']);
+      const seen = await opened.page.evaluate(() => [
+        document.documentElement.lang, document.getElementById('panel-title').textContent,
+        document.querySelector('h1').textContent, document.getElementById('settings-button').title,
+      ]);
+      const table = texts[wanted];
+      assert.deepEqual(seen, [wanted, table['controls.settings'], table['page.spoken'], table['controls.settings.title']], `${languages} ${JSON.stringify(query)}`);
+    }
+    await opened.context.close();
+    assert.deepEqual(opened.errors, []);
+  });
+
+  it('a text missing from a table stops the page with its name, never an empty label', async () => {
+    const opened = await openPage(browser, { width: 400, height: 300, languages: 'de' });
+    const { 'setting.wind.label': _, ...rest } = texts.de;
+    await opened.page.setRequestInterception(true);
+    opened.page.on('request', (request) => {
+      if (request.url().endsWith('/lang/de.js')) {
+        request.respond({ status: 200, contentType: 'text/javascript', body: `tovarinTexts(${JSON.stringify(rest)});` });
+      } else {
+        request.continue();
+      }
+    });
+    await opened.page.goto(server.url);
+    await waitForState(opened.page, ['failed']);
+    const message = await opened.page.$eval('#message', (m) => m.textContent);
+    assert.equal(message, texts.de['start.failed'].replace('{error}', 'lang/de.js has no text "setting.wind.label"'));
+    await opened.context.close();
+    assert.deepEqual(opened.errors, []);
+  });
+
+  // Each language, and the pseudo-language of 40 % longer texts, on a phone's width and a
+  // desktop's. With TOVARIN_WEB_SHOTS set to a folder, the panel's screenshots are saved there.
+  const shots = process.env.TOVARIN_WEB_SHOTS;
+  for (const tag of [...Object.keys(texts).sort(), 'qps']) {
+    for (const [width, height] of [[390, 844], [1280, 800]]) {
+      it(`${tag} at ${width} pixels: the panel’s texts are the language’s, nothing overflows, a change is kept`, async () => {
+        const pseudo = tag === 'qps';
+        const query = { Speed: 30000, ...(pseudo ? { lang: 'qps' } : {}) };
+        const { page, finish } = await visit({ width, height, languages: pseudo ? 'en' : tag }, query, ['playing']);
+        await page.keyboard.press('s');
+        assert.equal(await page.evaluate(() => document.documentElement.lang), pseudo ? 'en-XA' : tag);
+        const { shown, titles } = await shownTexts(page);
+        const table = texts[pseudo ? 'en' : tag];
+        const helps = CONTROLS.map((name) => table[`setting.${name}.help`]);
+        if (pseudo) {
+          // Each the English text in brackets, accented and 40 % longer.
+          const english = [...panelTexts(table), ...helps];
+          [...shown, ...titles].forEach((text, i) => {
+            assert.ok(/^\[.*\]$/s.test(text) && /[^\x20-\x7e]/.test(text), `"${text}" is not pseudo-language`);
+            assert.ok(text.length >= Math.ceil(english[i].length * 1.4), `"${text}" against "${english[i]}"`);
+          });
+          assert.ok(shown.at(-2).includes(VERSION), 'the version as it is');
+        } else {
+          assert.deepEqual(shown, panelTexts(table));
+          assert.deepEqual(titles, helps);
+          // The slider's value in the language's digits.
+          const valueText = await page.$eval('#panel input[type=range]', (i) => i.getAttribute('aria-valuetext'));
+          const digits = await page.evaluate((t) => new Intl.NumberFormat(t).format(30000), tag);
+          assert.equal(valueText, table['setting.speed.value'].replace('{value}', digits));
+        }
+        assert.deepEqual(await overflows(page), []);
+        if (shots) {
+          await page.screenshot({ path: join(shots, `panel-${tag}-${width}.png`) });
+          await page.$eval('#panel', (panel) => (panel.scrollTop = panel.scrollHeight));
+          if (await page.$eval('#panel', (panel) => panel.scrollTop > 0)) {
+            await page.screenshot({ path: join(shots, `panel-${tag}-${width}-end.png`) });
+          }
+        }
+        // Large images on, kept after a reload; the language is not a stored setting.
+        await page.$$eval('#panel input[data-kind=flag]', (inputs) => inputs[1].click());
+        await page.waitForFunction(() => tovarinPage.settings.ImageSize === 1);
+        await page.reload();
+        await waitForState(page, ['playing']);
+        assert.equal(await page.evaluate(() => document.documentElement.lang), pseudo ? 'en-XA' : tag);
+        assert.equal(await page.$$eval('#panel input[data-kind=flag]', (inputs) => inputs[1].checked), true);
+        assert.equal(await page.evaluate(() => localStorage.getItem('lang')), null);
+        await finish();
+      });
+    }
+  }
+});
+
+describe('the page, ready for any host', { concurrency: 4 }, () => {
+  const index = readFileSync(join(site, 'index.html'), 'utf8');
+  const policy = /http-equiv="Content-Security-Policy" content="([^"]+)"/.exec(index)[1];
+
+  it('Chromium offers to install it: a manifest and its icons, and no installability errors', async () => {
+    const opened = await openPage(browser, { width: 400, height: 300, context: browser.defaultBrowserContext() });
+    await opened.page.goto(server.url);
+    await waitForState(opened.page, ['playing']);
+    const session = await opened.page.createCDPSession();
+    assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    const manifest = await session.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+    const { name, display, start_url: start, icons } = JSON.parse(manifest.data);
+    assert.deepEqual([name, display, start], ['Tovarin', 'standalone', './']);
+    for (const icon of icons) {
+      const bytes = await opened.page.evaluate(async (src) => [...new Uint8Array(await (await fetch(src)).arrayBuffer())], icon.src);
+      const png = decodePng(Buffer.from(bytes));
+      assert.equal(`${png.width}x${png.height}`, icon.sizes, icon.src);
+      const opaque = png.data.every((value, i) => i % 4 !== 3 || value === 255);
+      assert.equal(opaque, icon.purpose === 'maskable', `${icon.src}: opaque to its edges only where maskable`);
+    }
+    assert.deepEqual(icons.map((icon) => [icon.sizes, icon.purpose ?? 'any']),
+      [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']]);
+    await opened.page.close();
+    assert.deepEqual(opened.errors, []);
+  });
+
+  it('its own policy lets it load its own files and compile its own WebAssembly, nothing inline, and holds', async () => {
+    const directives = Object.fromEntries(policy.split(';').map((part) => part.trim().split(/\s+/)).map(([name, ...values]) => [name, values]));
+    assert.deepEqual(directives['default-src'], ["'none'"]);
+    assert.deepEqual(directives['script-src'], ["'self'", "'wasm-unsafe-eval'"]);
+    for (const [name, values] of Object.entries(directives)) {
+      for (const value of values) assert.ok(["'self'", "'none'", "'wasm-unsafe-eval'"].includes(value), `${name} ${value}`);
+    }
+    assert.doesNotMatch(index, /<script(?![^>]*\ssrc=)|<style|\sstyle=|\son[a-z]+=/i, 'inline script or style in index.html');
+    const { page, errors, finish } = await visit({ width: 400, height: 300 }, {}, ['playing']);
+    // A style attribute, which the policy refuses, and says so.
+    await page.evaluate(() => document.body.setAttribute('style', 'color: red'));
+    for (let waited = 0; errors.length < 2 && waited < 2000; waited += 50) await sleep(50);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).color), 'rgb(238, 238, 238)');
+    const seen = errors.splice(0);
+    assert.ok(seen.includes('Content-Security-Policy: style-src-attr refused inline'), seen.join('\n'));
+    assert.ok(seen.every((e) => /Content.Security.Policy/i.test(e)), seen.join('\n'));
+    await finish();
+  });
+
+  it('a host’s policy: the page’s own as a header plays, one without wasm-unsafe-eval is named', async () => {
+    for (const [header, state] of [[policy, 'playing'], ["default-src 'self'", 'failed']]) {
+      const opened = await openPage(browser, { width: 400, height: 300 });
+      await opened.page.setRequestInterception(true);
+      opened.page.on('request', (request) => {
+        if (new URL(request.url()).pathname !== '/') return request.continue();
+        return request.respond({ status: 200, contentType: 'text/html', headers: { 'Content-Security-Policy': header }, body: index });
+      });
+      await opened.page.goto(server.url);
+      const status = await waitForState(opened.page, ['playing', 'failed']);
+      assert.equal(status.state, state, header);
+      if (state === 'failed') {
+        assert.equal(await opened.page.$eval('#message', (m) => m.textContent), texts.en['start.policy']);
+        assert.ok(opened.errors.length > 0 && opened.errors.every((e) => /Content.Security.Policy/i.test(e)), opened.errors.join('\n'));
+      } else {
+        assert.deepEqual(opened.errors, []);
+      }
+      await opened.context.close();
+    }
+  });
+
+  it('opened from the file, it says in the browser’s language how to serve its folder', async () => {
+    const opened = await openPage(browser, { width: 800, height: 600, languages: 'ru' });
+    await opened.page.goto(pathToFileURL(join(resolve(site), 'index.html')).href);
+    await opened.page.waitForFunction(() => !document.getElementById('message').hidden);
+    const seen = await opened.page.$eval('#message', (m) => [document.documentElement.lang, m.childNodes[0].textContent, m.querySelector('code').textContent, m.childNodes[2].textContent]);
+    assert.deepEqual(seen, [
+      'ru', texts.ru['file.intro'], `python3 -m http.server 8000 --bind 127.0.0.1 --directory "${resolve(site)}/"`,
+      texts.ru['file.open'].replace('{address}', 'http://127.0.0.1:8000/'),
+    ]);
+    // What a browser refuses to fetch from a file: the module and the manifest.
+    assert.ok(opened.errors.every((e) => /CORS policy|ERR_FAILED/.test(e)), opened.errors.join('\n'));
     await opened.context.close();
   });
 });
