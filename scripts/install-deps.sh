@@ -23,6 +23,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-format googletest libgtest-dev libbenchmark-dev
   libxres-dev xvfb x11-utils x11-xserver-utils xdotool imagemagick python3 locales xscreensaver lintian file
   g++-mingw-w64-i686-win32 mingw-w64-tools wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic
+  fonts-noto-cjk
   g++-mingw-w64-x86-64-win32 libxinerama1:i386 libxrandr2:i386
   emscripten chromium nodejs
   wixl msitools faketime zip unzip devscripts diffoscope-minimal
