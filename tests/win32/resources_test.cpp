@@ -83,11 +83,8 @@ std::wstring ClassName(std::wstring name) {
   return name;
 }
 
-std::optional<DialogTemplate> LoadTemplate(int id, LANGID language = kJapanese) {
-  HRSRC found = FindResourceExA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(5) /* RT_DIALOG */,
-                                MAKEINTRESOURCEA(id), language);
-  if (found == nullptr) return std::nullopt;
-  const BYTE* base = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
+// The extended dialog template at `base`, read field by field.
+std::optional<DialogTemplate> ReadTemplate(const BYTE* base) {
   TemplateReader read(base);
   if (read.Word() != 1 || read.Word() != 0xFFFF) return std::nullopt;  // not DIALOGEX
   DialogTemplate dialog{};
@@ -126,6 +123,14 @@ std::optional<DialogTemplate> LoadTemplate(int id, LANGID language = kJapanese) 
     dialog.items.push_back(item);
   }
   return dialog;
+}
+
+// Dialog `id` in `language` from the module's resources.
+std::optional<DialogTemplate> LoadTemplate(int id, LANGID language = kJapanese) {
+  HRSRC found = FindResourceExA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(5) /* RT_DIALOG */,
+                                MAKEINTRESOURCEA(id), language);
+  if (found == nullptr) return std::nullopt;
+  return ReadTemplate(static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found))));
 }
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -316,6 +321,42 @@ TEST_P(LanguageTemplates, MatchTheJapaneseOnes) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageTemplates, ::testing::ValuesIn(LaidOutLanguages()),
                          LanguageCaseName);
+
+// A template given another typeface, shorter or longer than its own, keeps everything else:
+// the header, and each item on its double-word boundary. The system has a font of the family
+// that MS Shell Dlg stands for, and none of a made-up one.
+TEST(DialogTemplates, AnotherTypefaceKeepsTheRest) {
+  for (LANGID language : {kEnglish, tovarin::LanguageOfTag(L"zh-CN")}) {
+    HRSRC found = FindResourceExW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(5) /* RT_DIALOG */,
+                                  MAKEINTRESOURCEW(TOVARIN_IDD_SETTINGS), language);
+    ASSERT_NE(found, nullptr);
+    const auto* original =
+        static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, found)));
+    std::optional<DialogTemplate> before = ReadTemplate(reinterpret_cast<const BYTE*>(original));
+    ASSERT_TRUE(before);
+    for (const wchar_t* face : {L"SimSun", L"Gulim", L"Microsoft Sans Serif", L"A"}) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(face)));
+      const std::vector<BYTE> made =
+          tovarin::WithTypeface(original, SizeofResource(nullptr, found), face);
+      std::optional<DialogTemplate> after = ReadTemplate(made.data());
+      ASSERT_TRUE(after);
+      EXPECT_EQ(after->typeface, face);
+      EXPECT_EQ(after->caption, before->caption);
+      EXPECT_EQ(after->style, before->style);
+      EXPECT_EQ(after->pointSize, before->pointSize);
+      ASSERT_EQ(after->items.size(), before->items.size());
+      for (std::size_t i = 0; i < after->items.size(); ++i) {
+        const TemplateItem& a = after->items[i];
+        const TemplateItem& b = before->items[i];
+        EXPECT_TRUE(a.id == b.id && a.className == b.className && a.style == b.style &&
+                    a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy && a.text == b.text)
+            << "item " << i;
+      }
+    }
+  }
+  EXPECT_TRUE(tovarin::TypefaceInstalled(L"Tahoma"));
+  EXPECT_FALSE(tovarin::TypefaceInstalled(L"No Such Typeface Anywhere"));
+}
 
 // English: its texts, and each label's access key on the letter of the Japanese marker.
 TEST(DialogTemplates, EnglishTextsAndKeys) {
