@@ -43,6 +43,8 @@
 #define TOVARIN_IDS_HELP_CAPTION 1100
 #define TOVARIN_IDS_HELP_INTRO_FIRST 1101
 #define TOVARIN_IDS_HELP_INTRO_LAST 1103
+/* The about box's line that names the licence. */
+#define TOVARIN_IDS_ABOUT_LICENSE 1104
 
 /* The help topics, by help context id. The string of a topic's id is its description (the
  * popup of context help shows it); the string after it, TOVARIN_IDS_HEADING(topic), is its

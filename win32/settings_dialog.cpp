@@ -13,6 +13,7 @@
 #include "core/version.h"
 #include "win32/access_keys.h"
 #include "win32/dialog_language.h"
+#include "win32/dialog_layout.h"
 #include "win32/help.h"
 #include "win32/registry_store.h"
 #include "win32/resource_ids.h"
@@ -217,17 +218,21 @@ void PickSkirtColor(HWND hDlg) {
 
 namespace {
 
-// The about box's text: the version and the licence's holder, right of the icon and above OK.
-// The template holds only those two, so the text is laid in when the box opens, in its font.
+// The about box's text: the version, the licence's holder and the licence, right of the icon
+// and above OK. The template holds only those two, so the text is laid in when the box opens,
+// in its font; the licence's name is in the dialogs' language.
 void ShowAboutText(HWND hDlg) {
-  static constexpr wchar_t kText[] =
-      L"Tovarin " TOVARIN_VERSION L"\n" TOVARIN_COPYRIGHT L"\nMIT License";
+  const LANGID language = DialogLanguage();
+  const std::wstring shown = L"Tovarin " TOVARIN_VERSION L"\n" TOVARIN_COPYRIGHT L"\n" +
+                             LoadLanguageString(TOVARIN_IDS_ABOUT_LICENSE, language);
   RECT area{40, 6, 152, 56};  // dialog units
   MapDialogRect(hDlg, &area);
-  HWND text = CreateWindowExW(0, L"STATIC", kText, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                              area.left, area.top, area.right - area.left, area.bottom - area.top,
-                              hDlg, nullptr, nullptr, nullptr);
-  if (text != nullptr) SendMessageW(text, WM_SETFONT, SendMessageW(hDlg, WM_GETFONT, 0, 0), FALSE);
+  HWND text = CreateWindowExW(
+      0, L"STATIC", shown.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, area.left,
+      area.top, area.right - area.left, area.bottom - area.top, hDlg, nullptr, nullptr, nullptr);
+  if (text == nullptr) return;
+  SendMessageW(text, WM_SETFONT, SendMessageW(hDlg, WM_GETFONT, 0, 0), FALSE);
+  if (language != kJapaneseDialogs) FitAboutBox(hDlg, text);
 }
 
 }  // namespace
@@ -252,6 +257,7 @@ INT_PTR WINAPI ScreenSaverConfigureDialog(HWND hDlg, UINT message, WPARAM wParam
       Help().engineFile.clear();
       StartAccessKeys(hDlg);
       ReadSettings(DialogState().settings, DialogStore());
+      if (DialogLanguage() != kJapaneseDialogs) FitSettingsDialog(hDlg);
       InitConfigControls(hDlg);
       return 1;
     case WM_COMMAND:

@@ -4,8 +4,10 @@
 // dialog reads the settings when it opens and writes all 26 values on OK.
 //
 // Both dialogs come in the dialogs' language (win32/dialog_language.h) and are made with the
-// wide-character functions, so their texts reach the screen whatever the ANSI code page. Their
-// help is in win32/help.h, the Japanese labels' access keys in win32/access_keys.h.
+// wide-character functions, so their texts reach the screen whatever the ANSI code page; in
+// every language but Japanese they widen as they open where its texts need more room
+// (win32/dialog_layout.h). Their help is in win32/help.h, the Japanese labels' access keys in
+// win32/access_keys.h.
 #pragma once
 
 #include <windows.h>

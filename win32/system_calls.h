@@ -31,7 +31,8 @@ struct SystemCalls {
   // ChooseColorA of the settings dialog's colour button.
   BOOL(WINAPI* chooseColor)(LPCHOOSECOLORA chooser);
   // The user's interface language (GetUserDefaultUILanguage, or on systems without it the
-  // user's default language), which picks the dialogs' language.
+  // user's default language; the environment's TOVARIN_UI_LANGUAGE before both), which picks
+  // the dialogs' language.
   LANGID(WINAPI* uiLanguage)();
 };
 

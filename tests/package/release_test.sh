@@ -64,10 +64,11 @@ for text in README.txt LICENSE.txt; do
 done
 readme=$(tr -d '\r' <"$work/zip/$folder/README.txt")
 for said in "Tovarin $version" "64-bit\\TOVARIN.SCR" "32-bit\\TOVARIN.SCR" "choose Install" \
-  "HKEY_CURRENT_USER\\Software\\Kelvo\\Tovarin" "Uninstall" "tovarin-$version-x64.msi"; do
+  "HKEY_CURRENT_USER\\Software\\Kelvo\\Tovarin" "Uninstall" "tovarin-$version-x64.msi" \
+  "Tovarin screen saver (64-bit)" "Tovarin screen saver (32-bit)" "The Tovarin developers"; do
   [[ $readme == *"$said"* ]] || fail "README.txt does not say '$said'"
 done
-pass "README.txt names the files, right-click Install, the settings key and removal"
+pass "README.txt names the files, right-click Install, the settings key, removal and the Apps entries"
 cmp -s <(tr -d '\r' <"$work/zip/$folder/LICENSE.txt") <(git -C "$root" show "$commit:LICENSE") &&
   pass "LICENSE.txt is the licence" || fail "LICENSE.txt is not the repository's LICENSE"
 
@@ -82,7 +83,8 @@ for bits in 64 32; do
   [[ $kind == "$want"* ]] && pass "$want" || fail "is $kind"
   # The version resource's texts are UTF-16.
   strings -el "$scr" >"$work/strings"
-  for said in "$version.0" "Copyright (c) 2026 The Tovarin developers"; do
+  # The file's company is the installers' publisher.
+  for said in "$version.0" "Copyright (c) 2026 The Tovarin developers" "The Tovarin developers"; do
     grep -qxF "$said" "$work/strings" && pass "version resource: $said" ||
       fail "the version resource lacks '$said'"
   done

@@ -1,13 +1,17 @@
-// The settings dialog's access keys: Alt and a label's key reaching its control in both
-// languages, plain keys outside the number boxes, and the marker read from a label.
+// The dialogs' access keys: one control a key in every language, Alt and a label's key
+// reaching its control, plain keys outside the number boxes, and the marker read from a label.
 #include "win32/access_keys.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/win32/dialog_fixture.h"
+#include "win32/dialog_language.h"
 #include "win32/resource_ids.h"
 #include "win32/scrnsave/host.h"
 #include "win32/settings_dialog.h"
@@ -18,31 +22,101 @@ using namespace tovarin_test;  // the dialog fixture
 
 // --- Access keys ----------------------------------------------------------------------------
 
-// Each access key, typed as Alt and the key, moves the focus to its control; on a check box it
-// also toggles the box. The Japanese labels' keys are their markers' letters and kana; the
-// English labels' are their mnemonics.
+// The access key of a control's text: its marker's letter in Japanese, else the character
+// after its ampersand (a doubled ampersand is a plain one); 0 for none.
+wchar_t KeyOf(const std::wstring& text) {
+  if (const std::optional<tovarin::AccessKey> marker = tovarin::AccessKeyMarker(text)) {
+    return marker->letter;
+  }
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    if (text[at] != L'&') continue;
+    if (text[at + 1] != L'&') return text[at + 1];
+    ++at;
+  }
+  return 0;
+}
+
+wchar_t Upper(wchar_t c) {
+  CharUpperBuffW(&c, 1);
+  return c;
+}
+// The key as a keyboard without Shift types it: a small letter. Wine's dialog manager matches a
+// key with the C library's towupper, which knows only the ASCII letters' capitals (Windows's
+// uses CharUpperW, which knows every letter's); so a Cyrillic or accented key is typed as the
+// label writes it, which reaches its control on both.
+wchar_t Typed(wchar_t key) {
+  if (key >= 0x80) return key;
+  CharLowerBuffW(&key, 1);
+  return key;
+}
+
 class AccessKeys : public DialogTest, public ::testing::WithParamInterface<LANGID> {};
 
+// In every dialog of every language, no two controls share an access key, and every key is a
+// letter or digit that a keyboard of the language types. The settings dialog's labels, check
+// boxes, About and Help have one (Japanese: the labels and check boxes, whose markers name
+// them).
+TEST_P(AccessKeys, EachKeyOncePerDialog) {
+  uiLanguage = GetParam();
+  for (int id : {TOVARIN_IDD_SETTINGS, TOVARIN_IDD_ABOUT}) {
+    SCOPED_TRACE("dialog " + std::to_string(id));
+    std::vector<std::wstring> texts;
+    std::vector<int> keyed;
+    RunModal(id, id == TOVARIN_IDD_SETTINGS ? ScreenSaverConfigureDialog : tovarin::AboutDialog,
+             {[&] {
+               for (HWND child = GetWindow(openDialog, GW_CHILD); child;
+                    child = GetWindow(child, GW_HWNDNEXT)) {
+                 const std::wstring text = WindowTextOf(child);
+                 if (KeyOf(text) == 0) continue;
+                 texts.push_back(text);
+                 keyed.push_back(GetDlgCtrlID(child));
+               }
+               EndDialog(openDialog, 0);
+             }});
+    std::vector<int> expected;
+    if (id == TOVARIN_IDD_SETTINGS) {
+      expected = {TOVARIN_IDC_SPEED_LABEL, TOVARIN_IDC_GIRLS_LABEL, TOVARIN_IDC_COLOR_LABEL,
+                  TOVARIN_IDC_PANTYHOSE,   TOVARIN_IDC_LARGE_IMAGE, TOVARIN_IDC_SMILE,
+                  TOVARIN_IDC_SLIP,        TOVARIN_IDC_WIND};
+      if (GetParam() != tovarin::kJapaneseDialogs) {
+        expected.insert(expected.end(), {TOVARIN_IDC_ABOUT, TOVARIN_IDC_HELP});
+      }
+    }
+    EXPECT_EQ(keyed, expected) << "the controls with an access key";
+    std::wstring keys;
+    for (const std::wstring& text : texts) {
+      const wchar_t key = Upper(KeyOf(text));
+      EXPECT_TRUE(IsCharAlphaNumericW(key)) << testing::PrintToString(text);
+      EXPECT_EQ(keys.find(key), std::wstring::npos) << "a second " << testing::PrintToString(text);
+      keys.push_back(key);
+    }
+  }
+}
+
+// Each access key, typed as Alt and the key, moves the focus to its control; on a check box it
+// also toggles the box. The keys are read from the labels as the dialog shows them.
 TEST_P(AccessKeys, AltAndTheKeyReachesItsControl) {
   uiLanguage = GetParam();
   struct Key {
-    wchar_t typed;
+    int label;  // the control whose text names the key
     int focus;
     int toggles;  // the check box that changes, or 0
+    wchar_t typed = 0;
   };
-  std::vector<Key> keys = {{L'g', TOVARIN_IDC_GIRLS_BOX, 0},
-                           {L'C', TOVARIN_IDC_COLOR_BUTTON, 0},
-                           {L's', TOVARIN_IDC_SPEED_BOX, 0},
-                           {L'p', TOVARIN_IDC_PANTYHOSE, TOVARIN_IDC_PANTYHOSE},
-                           {L'L', TOVARIN_IDC_LARGE_IMAGE, TOVARIN_IDC_LARGE_IMAGE},
-                           {L'm', TOVARIN_IDC_SMILE, TOVARIN_IDC_SMILE},
-                           {L'i', TOVARIN_IDC_SLIP, TOVARIN_IDC_SLIP},
-                           {L'w', TOVARIN_IDC_WIND, TOVARIN_IDC_WIND}};
-  if (GetParam() == kJapanese) {
+  std::vector<Key> keys = {
+      {TOVARIN_IDC_GIRLS_LABEL, TOVARIN_IDC_GIRLS_BOX, 0},
+      {TOVARIN_IDC_COLOR_LABEL, TOVARIN_IDC_COLOR_BUTTON, 0},
+      {TOVARIN_IDC_SPEED_LABEL, TOVARIN_IDC_SPEED_BOX, 0},
+      {TOVARIN_IDC_PANTYHOSE, TOVARIN_IDC_PANTYHOSE, TOVARIN_IDC_PANTYHOSE},
+      {TOVARIN_IDC_LARGE_IMAGE, TOVARIN_IDC_LARGE_IMAGE, TOVARIN_IDC_LARGE_IMAGE},
+      {TOVARIN_IDC_SMILE, TOVARIN_IDC_SMILE, TOVARIN_IDC_SMILE},
+      {TOVARIN_IDC_SLIP, TOVARIN_IDC_SLIP, TOVARIN_IDC_SLIP},
+      {TOVARIN_IDC_WIND, TOVARIN_IDC_WIND, TOVARIN_IDC_WIND}};
+  if (GetParam() == tovarin::kJapaneseDialogs) {
     // The kana legends of the same keys, as a keyboard in kana mode types them.
-    keys.insert(keys.end(), {{L'\uff77', TOVARIN_IDC_GIRLS_BOX, 0},
-                             {L'\uff84', TOVARIN_IDC_SPEED_BOX, 0},
-                             {L'\uff93', TOVARIN_IDC_SMILE, TOVARIN_IDC_SMILE}});
+    keys.insert(keys.end(), {{0, TOVARIN_IDC_GIRLS_BOX, 0, L'\uff77'},
+                             {0, TOVARIN_IDC_SPEED_BOX, 0, L'\uff84'},
+                             {0, TOVARIN_IDC_SMILE, TOVARIN_IDC_SMILE, L'\uff93'}});
   }
   struct Seen {
     int focus = 0;
@@ -57,8 +131,9 @@ TEST_P(AccessKeys, AltAndTheKeyReachesItsControl) {
     seen.push_back(now);
   };
   std::vector<std::function<void()>> steps = {look};
-  for (const Key& key : keys) {
-    steps.push_back([key] {
+  for (Key& key : keys) {
+    steps.push_back([&key] {
+      if (key.typed == 0) key.typed = Typed(KeyOf(ItemText(openDialog, key.label)));
       // As TranslateMessage makes it from Alt and the key: context code bit 29.
       PostMessageW(GetFocus(), WM_SYSCHAR, key.typed, 0x20000001);
     });
@@ -71,6 +146,7 @@ TEST_P(AccessKeys, AltAndTheKeyReachesItsControl) {
   EXPECT_EQ(seen[0].focus, TOVARIN_IDC_SPEED_BOX);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "key U+" << std::hex << static_cast<int>(keys[i].typed));
+    EXPECT_NE(keys[i].typed, 0);
     EXPECT_EQ(seen[i + 1].focus, keys[i].focus);
     for (int id = TOVARIN_IDC_PANTYHOSE; id <= TOVARIN_IDC_WIND; ++id) {
       const std::size_t at = static_cast<std::size_t>(id - TOVARIN_IDC_PANTYHOSE);
@@ -93,25 +169,24 @@ TEST_P(AccessKeys, PlainKeysActOnlyOutsideTheNumberBoxes) {
               speedText = ItemText(openDialog, TOVARIN_IDC_SPEED_BOX);
               focusAfterTyping = GetDlgCtrlID(GetFocus());
               SetFocus(GetDlgItem(openDialog, TOVARIN_IDC_PANTYHOSE));
-              PostMessageW(GetFocus(), WM_CHAR, L'm', 1);
+              PostMessageW(GetFocus(), WM_CHAR,
+                           Typed(KeyOf(ItemText(openDialog, TOVARIN_IDC_SMILE))), 1);
             },
             [&] {
               focusAfterKey = GetDlgCtrlID(GetFocus());
               smile = IsDlgButtonChecked(openDialog, TOVARIN_IDC_SMILE);
               SendDlgItemMessageW(openDialog, IDCANCEL, BM_CLICK, 0, 0);
             }});
-  // The Japanese box's selected text is replaced by the letter; the English box takes digits
-  // only and keeps its text.
-  EXPECT_EQ(speedText, GetParam() == kJapanese ? L"g" : L"120");
+  // The Japanese box's selected text is replaced by the letter; the others take digits only
+  // and keep their text.
+  EXPECT_EQ(speedText, GetParam() == tovarin::kJapaneseDialogs ? L"g" : L"120");
   EXPECT_EQ(focusAfterTyping, TOVARIN_IDC_SPEED_BOX);
   EXPECT_EQ(focusAfterKey, TOVARIN_IDC_SMILE);
   EXPECT_EQ(smile, static_cast<UINT>(BST_UNCHECKED));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, AccessKeys, ::testing::Values(kJapanese, kEnglish),
-                         [](const ::testing::TestParamInfo<LANGID>& param) {
-                           return param.param == kJapanese ? "Japanese" : "English";
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, AccessKeys, ::testing::ValuesIn(AllLanguages()),
+                         LanguageCaseName);
 
 TEST(AccessKeyMarker, ReadsTheMarkerAtTheEndOfALabel) {
   struct Case {

@@ -75,6 +75,32 @@ BOOL CALLBACK FindOtherDialog(HWND window, LPARAM data) {
 
 }  // namespace
 
+std::vector<LANGID> AllLanguages() {
+  std::vector<LANGID> languages;
+  for (const tovarin::ProgramLanguage& language : tovarin::ProgramLanguages()) {
+    languages.push_back(language.id);
+  }
+  return languages;
+}
+
+std::vector<LANGID> LaidOutLanguages() {
+  std::vector<LANGID> languages = AllLanguages();
+  std::erase(languages, tovarin::kJapaneseDialogs);
+  return languages;
+}
+
+std::string LanguageCaseName(const ::testing::TestParamInfo<LANGID>& param) {
+  for (const tovarin::ProgramLanguage& language : tovarin::ProgramLanguages()) {
+    if (language.id != param.param) continue;
+    std::string name;
+    for (const wchar_t* c = language.tag; *c != 0; ++c) {
+      name.push_back(*c == L'-' ? '_' : static_cast<char>(*c));
+    }
+    return name;
+  }
+  return "language_" + std::to_string(param.param);
+}
+
 std::vector<HelpCall> helpCalls;
 std::vector<ChooserCall> chooserCalls;
 BOOL chooserAnswer = TRUE;

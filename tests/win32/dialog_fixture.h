@@ -31,6 +31,13 @@ inline constexpr LANGID kGerman = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
 // The interface language that the dialogs see; set by each test.
 extern LANGID uiLanguage;
 
+// The program's languages (win32/dialog_language.h), for tests over each of them: all of
+// them, and those whose dialogs are laid out at run time (all but Japanese). The name of a
+// test's case is the language's tag, "pt_BR" for pt-BR.
+std::vector<LANGID> AllLanguages();
+std::vector<LANGID> LaidOutLanguages();
+std::string LanguageCaseName(const ::testing::TestParamInfo<LANGID>& param);
+
 // --- The registry key, read and written with the raw API ------------------------------------
 
 // Every value of the key; one that is not a 4-byte REG_DWORD shows as kNotADword.

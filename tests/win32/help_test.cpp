@@ -1,6 +1,6 @@
 // The settings dialog's help: through the help engine when its file lies beside the program
 // (each control's topic, the contents, the engine let go on closing), and otherwise the
-// program's own help window and popups in both languages, with every topic's text.
+// program's own help window and popups in every language, with every topic's text.
 #include "win32/help.h"
 
 #include <gtest/gtest.h>
@@ -349,14 +349,14 @@ TEST_P(InProgramHelp, ContextHelpShowsThePopupBesideTheControl) {
   EXPECT_TRUE(helpCalls.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, InProgramHelp, ::testing::Values(kJapanese, kEnglish),
-                         [](const ::testing::TestParamInfo<LANGID>& param) {
-                           return param.param == kJapanese ? "Japanese" : "English";
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, InProgramHelp, ::testing::ValuesIn(AllLanguages()),
+                         LanguageCaseName);
 
-TEST(HelpTexts, EveryTopicHasItsTextInBothLanguages) {
+// Every language has every text of the help and the about box, and no other; a language the
+// program lacks has none.
+TEST(HelpTexts, EveryTopicHasItsTextInEveryLanguage) {
   hMainInstance = GetModuleHandleA(nullptr);
-  std::vector<UINT> ids = {TOVARIN_IDS_HELP_CAPTION};
+  std::vector<UINT> ids = {TOVARIN_IDS_HELP_CAPTION, TOVARIN_IDS_ABOUT_LICENSE};
   for (UINT id = TOVARIN_IDS_HELP_INTRO_FIRST; id <= TOVARIN_IDS_HELP_INTRO_LAST; ++id) {
     ids.push_back(id);
   }
@@ -364,19 +364,22 @@ TEST(HelpTexts, EveryTopicHasItsTextInBothLanguages) {
     ids.push_back(topic);
     ids.push_back(TOVARIN_IDS_HEADING(topic));
   }
-  for (LANGID language : {kJapanese, kEnglish}) {
+  for (LANGID language : AllLanguages()) {
     for (UINT id : ids) {
       EXPECT_FALSE(LoadLanguageString(id, language).empty())
           << "string " << id << " in language " << std::hex << language;
     }
-    // No string of one language that the other lacks, beyond the ends of the list.
-    EXPECT_TRUE(LoadLanguageString(TOVARIN_IDS_HELP_INTRO_LAST + 1, language).empty());
+    // No string beyond the ends of the list.
+    EXPECT_TRUE(LoadLanguageString(TOVARIN_IDS_ABOUT_LICENSE + 1, language).empty());
     EXPECT_TRUE(LoadLanguageString(TOVARIN_IDH_HELP + 10, language).empty());
   }
   EXPECT_EQ(LoadLanguageString(TOVARIN_IDS_HEADING(TOVARIN_IDH_SPEED), kEnglish), L"Walking speed");
   EXPECT_EQ(LoadLanguageString(TOVARIN_IDS_HEADING(TOVARIN_IDH_SPEED), kJapanese),
             L"\u6b69\u304f\u901f\u3055");
-  EXPECT_EQ(LoadLanguageString(TOVARIN_IDS_HELP_CAPTION, kGerman), L"") << "no German strings";
+  EXPECT_EQ(LoadLanguageString(TOVARIN_IDS_HEADING(TOVARIN_IDH_SPEED), kGerman), L"Gehtempo");
+  EXPECT_EQ(LoadLanguageString(TOVARIN_IDS_HELP_CAPTION, MAKELANGID(LANG_DUTCH, SUBLANG_DUTCH)),
+            L"")
+      << "no Dutch strings";
 }
 
 TEST(HelpTexts, HelpWindowHoldsEachTopicOnceUnderItsHeading) {

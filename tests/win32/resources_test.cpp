@@ -1,9 +1,10 @@
-// The resources compiled into the module: the dialog templates in Japanese and English, the
-// ids that the resource script shares with the core, the program icon's sizes and the version
-// block.
+// The resources compiled into the module: the dialog templates in every language, the ids that
+// the resource script shares with the core, the program icon's sizes and the version block.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -11,7 +12,9 @@
 
 #include "core/frame_set.h"
 #include "core/icon_image.h"
+#include "core/version.h"
 #include "tests/win32/dialog_fixture.h"
+#include "win32/dialog_language.h"
 #include "win32/resource_ids.h"
 
 namespace {
@@ -80,11 +83,8 @@ std::wstring ClassName(std::wstring name) {
   return name;
 }
 
-std::optional<DialogTemplate> LoadTemplate(int id, LANGID language = kJapanese) {
-  HRSRC found = FindResourceExA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(5) /* RT_DIALOG */,
-                                MAKEINTRESOURCEA(id), language);
-  if (found == nullptr) return std::nullopt;
-  const BYTE* base = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
+// The extended dialog template at `base`, read field by field.
+std::optional<DialogTemplate> ReadTemplate(const BYTE* base) {
   TemplateReader read(base);
   if (read.Word() != 1 || read.Word() != 0xFFFF) return std::nullopt;  // not DIALOGEX
   DialogTemplate dialog{};
@@ -123,6 +123,14 @@ std::optional<DialogTemplate> LoadTemplate(int id, LANGID language = kJapanese) 
     dialog.items.push_back(item);
   }
   return dialog;
+}
+
+// Dialog `id` in `language` from the module's resources.
+std::optional<DialogTemplate> LoadTemplate(int id, LANGID language = kJapanese) {
+  HRSRC found = FindResourceExA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(5) /* RT_DIALOG */,
+                                MAKEINTRESOURCEA(id), language);
+  if (found == nullptr) return std::nullopt;
+  return ReadTemplate(static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found))));
 }
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -220,19 +228,27 @@ TEST(DialogTemplates, AboutBoxHoldsTheIconAndOk) {
               });
 }
 
-// The Japanese templates are fixed: their size and a digest (FNV-1a, 32 bits) of their bytes,
-// as they were when they were laid out, so that no edit of the resource script moves a control
-// or changes a style, text or font of them.
-TEST(DialogTemplates, JapaneseTemplatesKeepTheirBytes) {
+// The Japanese dialogs and texts are fixed: the size and a digest (FNV-1a, 32 bits) of the
+// bytes of both templates and of each string table that they had before the other languages
+// came, so that no edit of the resource scripts moves a control or changes a style, text or
+// font of them. (The table of the about box's licence line, 1104 to 1119, came later.)
+TEST(DialogTemplates, JapaneseResourcesKeepTheirBytes) {
   struct Case {
-    int id;
+    int type, id;
     DWORD size;
     std::uint32_t digest;
   };
+  constexpr int kDialog = 5, kStrings = 6;
   for (const Case& c :
-       {Case{TOVARIN_IDD_SETTINGS, 1002, 0x2d47abcbu}, Case{TOVARIN_IDD_ABOUT, 170, 0x0cae6e8eu}}) {
-    SCOPED_TRACE("dialog " + std::to_string(c.id));
-    HRSRC found = FindResourceExW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(5) /* RT_DIALOG */,
+       {Case{kDialog, TOVARIN_IDD_SETTINGS, 1002, 0x2d47abcbu},
+        Case{kDialog, TOVARIN_IDD_ABOUT, 170, 0x0cae6e8eu},
+        Case{kStrings, 69, 698, 0x796664f4u},  // 1088 to 1103: the introduction
+        Case{kStrings, 76, 308, 0x5392ebd3u},  // 1200 to 1311: the topics
+        Case{kStrings, 77, 182, 0x7283358bu}, Case{kStrings, 78, 88, 0x54ede2e0u},
+        Case{kStrings, 79, 138, 0x41eeb27du}, Case{kStrings, 80, 102, 0xc989843fu},
+        Case{kStrings, 81, 176, 0xc312cea3u}, Case{kStrings, 82, 140, 0xc35bdae7u}}) {
+    SCOPED_TRACE("resource type " + std::to_string(c.type) + ", " + std::to_string(c.id));
+    HRSRC found = FindResourceExW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(c.type),
                                   MAKEINTRESOURCEW(c.id), kJapanese);
     ASSERT_NE(found, nullptr);
     const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
@@ -244,56 +260,152 @@ TEST(DialogTemplates, JapaneseTemplatesKeepTheirBytes) {
   }
 }
 
-// The English templates: the Japanese ones' controls, ids, styles and order, in English and
-// the usual dialog font, with room for the English labels; the English number boxes take only
-// digits and scroll.
-TEST(DialogTemplates, EnglishDialogsMatchTheJapaneseOnes) {
+// Every other language's templates: the Japanese ones' controls, ids, styles and order, in its
+// own texts and the dialog font of its script (MS Shell Dlg for Latin and Cyrillic, the
+// system's UI font for Chinese and Korean), laid out as the English ones; the number boxes
+// take only digits and scroll.
+class LanguageTemplates : public ::testing::TestWithParam<LANGID> {};
+
+TEST_P(LanguageTemplates, MatchTheJapaneseOnes) {
+  struct Font {
+    LANGID language;
+    const wchar_t* typeface;
+    WORD pointSize;
+  };
+  Font font{0, L"MS Shell Dlg", 8};
+  for (const Font& cjk :
+       {Font{MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), L"Microsoft YaHei UI", 9},
+        Font{MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN), L"Malgun Gothic", 9}}) {
+    if (cjk.language == GetParam()) font = cjk;
+  }
   for (int id : {TOVARIN_IDD_SETTINGS, TOVARIN_IDD_ABOUT}) {
     SCOPED_TRACE("dialog " + std::to_string(id));
     std::optional<DialogTemplate> japanese = LoadTemplate(id, kJapanese);
     std::optional<DialogTemplate> english = LoadTemplate(id, kEnglish);
+    std::optional<DialogTemplate> dialog = LoadTemplate(id, GetParam());
     ASSERT_TRUE(japanese);
-    ASSERT_TRUE(english) << "no English DIALOGEX";
-    EXPECT_EQ(english->style, japanese->style);
-    EXPECT_EQ(english->exStyle, japanese->exStyle);
-    EXPECT_EQ(english->helpId, 0u);
-    EXPECT_EQ(english->typeface, L"MS Shell Dlg");
-    EXPECT_EQ(english->pointSize, 8);
-    EXPECT_EQ(english->charset, DEFAULT_CHARSET);
-    ASSERT_EQ(english->items.size(), japanese->items.size());
-    for (std::size_t i = 0; i < english->items.size(); ++i) {
-      const TemplateItem& en = english->items[i];
+    ASSERT_TRUE(english);
+    ASSERT_TRUE(dialog) << "no DIALOGEX in this language";
+    EXPECT_EQ(dialog->style, japanese->style);
+    EXPECT_EQ(dialog->exStyle, japanese->exStyle);
+    EXPECT_EQ(dialog->helpId, 0u);
+    EXPECT_EQ(dialog->typeface, font.typeface);
+    EXPECT_EQ(dialog->pointSize, font.pointSize);
+    EXPECT_EQ(dialog->charset, DEFAULT_CHARSET);
+    EXPECT_EQ(dialog->cx, english->cx);
+    EXPECT_EQ(dialog->cy, english->cy);
+    EXPECT_FALSE(dialog->caption.empty());
+    ASSERT_EQ(dialog->items.size(), japanese->items.size());
+    for (std::size_t i = 0; i < dialog->items.size(); ++i) {
+      const TemplateItem& item = dialog->items[i];
       const TemplateItem& ja = japanese->items[i];
+      const TemplateItem& en = english->items[i];
       SCOPED_TRACE("item " + std::to_string(i));
-      EXPECT_EQ(en.id, ja.id);
-      EXPECT_EQ(en.className, ja.className);
+      EXPECT_EQ(item.id, ja.id);
+      EXPECT_EQ(item.className, ja.className);
       const bool numberBox = id == TOVARIN_IDD_SETTINGS &&
-                             (en.id == TOVARIN_IDC_SPEED_BOX || en.id == TOVARIN_IDC_GIRLS_BOX);
-      EXPECT_EQ(en.style, ja.style | (numberBox ? ES_NUMBER | ES_AUTOHSCROLL : 0));
-      EXPECT_EQ(en.exStyle, 0u);
-      EXPECT_EQ(en.helpId, 0u);
-      EXPECT_GE(en.cx, ja.cx) << "narrower than in Japanese";
-      EXPECT_EQ(en.cy, ja.cy);
-      EXPECT_EQ(en.y, ja.y);
-      if (ja.text.find(L'\x1e') != std::wstring::npos) {
-        // The marker's letter is the English label's mnemonic.
-        const wchar_t letter = ja.text[ja.text.size() - 4];
-        const std::size_t amp = en.text.find(L'&');
-        ASSERT_NE(amp, std::wstring::npos) << "no access key";
-        EXPECT_EQ(towupper(en.text[amp + 1]), letter);
+                             (item.id == TOVARIN_IDC_SPEED_BOX || item.id == TOVARIN_IDC_GIRLS_BOX);
+      EXPECT_EQ(item.style, ja.style | (numberBox ? ES_NUMBER | ES_AUTOHSCROLL : 0));
+      EXPECT_EQ(item.exStyle, 0u);
+      EXPECT_EQ(item.helpId, 0u);
+      EXPECT_GE(item.cx, ja.cx) << "narrower than in Japanese";
+      EXPECT_EQ(item.cy, ja.cy);
+      EXPECT_EQ(item.y, ja.y);
+      EXPECT_EQ(item.x, en.x);
+      EXPECT_EQ(item.cx, en.cx);
+      // A text wherever the Japanese one has one.
+      EXPECT_EQ(item.text.empty(), ja.text.empty()) << testing::PrintToString(item.text);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTemplates, ::testing::ValuesIn(LaidOutLanguages()),
+                         LanguageCaseName);
+
+// A template given another typeface, shorter or longer than its own, keeps everything else:
+// the header, and each item on its double-word boundary. The system has a font of the family
+// that MS Shell Dlg stands for, and none of a made-up one.
+TEST(DialogTemplates, AnotherTypefaceKeepsTheRest) {
+  for (LANGID language : {kEnglish, tovarin::LanguageOfTag(L"zh-CN")}) {
+    HRSRC found = FindResourceExW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(5) /* RT_DIALOG */,
+                                  MAKEINTRESOURCEW(TOVARIN_IDD_SETTINGS), language);
+    ASSERT_NE(found, nullptr);
+    const auto* original =
+        static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, found)));
+    std::optional<DialogTemplate> before = ReadTemplate(reinterpret_cast<const BYTE*>(original));
+    ASSERT_TRUE(before);
+    for (const wchar_t* face : {L"SimSun", L"Gulim", L"Microsoft Sans Serif", L"A"}) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(face)));
+      const std::vector<BYTE> made =
+          tovarin::WithTypeface(original, SizeofResource(nullptr, found), face);
+      std::optional<DialogTemplate> after = ReadTemplate(made.data());
+      ASSERT_TRUE(after);
+      EXPECT_EQ(after->typeface, face);
+      EXPECT_EQ(after->caption, before->caption);
+      EXPECT_EQ(after->style, before->style);
+      EXPECT_EQ(after->pointSize, before->pointSize);
+      ASSERT_EQ(after->items.size(), before->items.size());
+      for (std::size_t i = 0; i < after->items.size(); ++i) {
+        const TemplateItem& a = after->items[i];
+        const TemplateItem& b = before->items[i];
+        EXPECT_TRUE(a.id == b.id && a.className == b.className && a.style == b.style &&
+                    a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy && a.text == b.text)
+            << "item " << i;
       }
     }
   }
+  EXPECT_TRUE(tovarin::TypefaceInstalled(L"Tahoma"));
+  EXPECT_FALSE(tovarin::TypefaceInstalled(L"No Such Typeface Anywhere"));
+}
+
+// English: its texts, and each label's access key on the letter of the Japanese marker.
+TEST(DialogTemplates, EnglishTextsAndKeys) {
+  std::optional<DialogTemplate> japanese = LoadTemplate(TOVARIN_IDD_SETTINGS, kJapanese);
   std::optional<DialogTemplate> settings = LoadTemplate(TOVARIN_IDD_SETTINGS, kEnglish);
+  ASSERT_TRUE(japanese);
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->caption, L"Tovarin Settings");
   std::vector<std::wstring> texts;
-  for (const TemplateItem& item : settings->items) texts.push_back(item.text);
+  for (std::size_t i = 0; i < settings->items.size(); ++i) {
+    const std::wstring& en = settings->items[i].text;
+    const std::wstring& ja = japanese->items[i].text;
+    texts.push_back(en);
+    if (ja.find(L'\x1e') == std::wstring::npos) continue;
+    const std::size_t amp = en.find(L'&');
+    ASSERT_NE(amp, std::wstring::npos) << "no access key";
+    EXPECT_EQ(towupper(en[amp + 1]), ja[ja.size() - 4]);
+  }
   EXPECT_EQ(texts, (std::vector<std::wstring>{L"Walking &speed (ms):", L"", L"Number of &girls:",
                                               L"", L"Uniform &color:", L"", L"&Pantyhose",
                                               L"&Large images", L"Actions", L"S&mile", L"Sl&ip",
                                               L"&Wind", L"OK", L"Cancel", L"&About", L"&Help"}));
   EXPECT_EQ(LoadTemplate(TOVARIN_IDD_ABOUT, kEnglish)->caption, L"About Tovarin");
+}
+
+// The pseudo-language is the English texts accented, in brackets and 40 % longer, with their
+// access keys.
+TEST(DialogTemplates, PseudoLanguageIsEnglishLonger) {
+  std::optional<DialogTemplate> english = LoadTemplate(TOVARIN_IDD_SETTINGS, kEnglish);
+  std::optional<DialogTemplate> pseudo =
+      LoadTemplate(TOVARIN_IDD_SETTINGS, tovarin::kPseudoLanguage);
+  ASSERT_TRUE(english);
+  ASSERT_TRUE(pseudo);
+  // "[Ťövàŕîñ Šéťťîñĝš ĺöŕé]"
+  EXPECT_EQ(pseudo->caption,
+            L"[\u0164\u00f6v\u00e0\u0155\u00ee\u00f1 \u0160\u00e9\u0165\u0165\u00ee\u00f1\u011d"
+            L"\u0161 \u013a\u00f6\u0155\u00e9]");
+  for (std::size_t i = 0; i < english->items.size(); ++i) {
+    const std::wstring& en = english->items[i].text;
+    const std::wstring& text = pseudo->items[i].text;
+    if (en.empty()) continue;
+    SCOPED_TRACE(testing::PrintToString(en));
+    ASSERT_GE(text.size(), en.size() + 2);
+    EXPECT_EQ(text.front(), L'[');
+    EXPECT_EQ(text.back(), L']');
+    EXPECT_GE(text.size() * 10, en.size() * 14) << "not 40 % longer";
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'&'), std::count(en.begin(), en.end(), L'&'));
+    EXPECT_NE(text.substr(1, en.size()), en) << "not accented";
+  }
 }
 
 // The ids that the resource script, the core and the program share.
@@ -383,6 +495,31 @@ TEST(VersionResource, FileOsIsWindows32) {
   std::memcpy(&fileOs, fixed + 32, 4);
   EXPECT_EQ(fileOs, static_cast<DWORD>(VOS__WINDOWS32));
   EXPECT_EQ(fileOs, 4u);
+}
+
+// The version resource's company is the one name that also holds the copyright (the about box
+// shows it) and publishes the installers.
+TEST(VersionResource, CompanyIsThePublisher) {
+  HRSRC found = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1),
+                              MAKEINTRESOURCEW(16) /* RT_VERSION */);
+  ASSERT_NE(found, nullptr);
+  const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
+  // VerQueryValueW reads a copy, as GetFileVersionInfoW would give it.
+  std::vector<BYTE> block(bytes, bytes + SizeofResource(nullptr, found));
+  block.resize(block.size() * 2);
+  for (const wchar_t* name : {L"CompanyName", L"LegalCopyright"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(),
+                               (std::wstring(L"\\StringFileInfo\\040904B0\\") + name).c_str(),
+                               &value, &length));
+    const std::wstring text(static_cast<const wchar_t*>(value));
+    EXPECT_TRUE(text == L"The Tovarin developers" ||
+                text == L"Copyright (c) 2026 The Tovarin developers")
+        << testing::PrintToString(text);
+  }
+  EXPECT_STREQ(TOVARIN_AUTHORS, "The Tovarin developers");
 }
 
 }  // namespace

@@ -1,22 +1,25 @@
 // The settings dialog and the about box, run in this process from the module's own resources
-// with the program's dialog procedures, against Wine's real registry, in Japanese and in
-// English: opening, room for the texts, ending, the number boxes, the colour swatch and the
-// chooser, and the about box.
+// with the program's dialog procedures, against Wine's real registry, in Japanese and the
+// other languages: opening, room for the texts, ending, the number boxes, the colour swatch
+// and the chooser, and the about box.
 #include <windows.h>
 // windows.h first: commctrl.h depends on it.
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/settings_schema.h"
 #include "core/version.h"
 #include "tests/win32/dialog_fixture.h"
 #include "tests/win32/gdi_count.h"
+#include "win32/dialog_language.h"
 #include "win32/resource_ids.h"
 #include "win32/scrnsave/host.h"
 #include "win32/settings_dialog.h"
@@ -177,43 +180,165 @@ TEST_P(Layout, EverySpeedUpTo30000ShowsWhole) {
   }
 }
 
-// No label, check box or button of the English dialog cuts its text.
-TEST_F(DialogTest, EnglishTextsFitTheirControls) {
-  uiLanguage = kEnglish;
+INSTANTIATE_TEST_SUITE_P(Languages, Layout, ::testing::ValuesIn(AllLanguages()), LanguageCaseName);
+
+// A rectangle of `window` in the client coordinates of `dialog`.
+RECT RectIn(HWND dialog, HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// The width of a window's caption text in the title bar's font.
+int CaptionWidth(HWND window) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  HDC dc = GetDC(window);
+  HGDIOBJ previous = SelectObject(dc, font);
+  const std::wstring text = WindowTextOf(window);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  DeleteObject(font);
+  return extent.cx;
+}
+
+// The room of the title bar for the caption: the window less its frame and its buttons (the
+// close box and the ? button of context help).
+int CaptionRoom(HWND window) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  const int buttons = (style & WS_SYSMENU) == 0 ? 0 : 2;
+  return frame.right - frame.left - 2 * GetSystemMetrics(SM_CXFIXEDFRAME) -
+         buttons * GetSystemMetrics(SM_CXSIZE) - 2 * GetSystemMetrics(SM_CXEDGE);
+}
+
+class TextsFit : public DialogTest, public ::testing::WithParamInterface<LANGID> {};
+
+// In every language laid out at run time, at the screen's dots per inch: no label, check box,
+// button or group box cuts its text (in the dialog's own font), nor the title bar its caption;
+// every control lies inside the dialog and none overlaps another (but the group box its check
+// boxes and an up-down control its box); the dialog is no narrower than its template.
+TEST_P(TextsFit, NoTextIsCutOffAndNoControlOverlaps) {
+  uiLanguage = GetParam();
   HWND dialog = OpenModeless();
   ASSERT_NE(dialog, nullptr);
   HDC dc = GetDC(dialog);
   HGDIOBJ previous =
       SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+  RECT client{}, designed{0, 0, 212, 200};
+  GetClientRect(dialog, &client);
+  MapDialogRect(dialog, &designed);
+  EXPECT_GE(client.right, designed.right);
+  EXPECT_LE(CaptionWidth(dialog), CaptionRoom(dialog)) << "the caption";
   int checked = 0;
+  std::vector<std::pair<HWND, RECT>> placed;
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     const std::wstring text = WindowTextOf(child);
-    if (text.empty() || IsClassW(child, L"Edit")) continue;
     SCOPED_TRACE(testing::PrintToString(text));
-    RECT client{};
-    GetClientRect(child, &client);
-    RECT needed{0, 0, 0, 0};
-    DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_SINGLELINE);
-    int room = client.right;
+    const RECT rect = RectIn(dialog, child);
+    EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= client.right &&
+                rect.bottom <= client.bottom)
+        << "outside the dialog";
     const LONG style = GetWindowLongW(child, GWL_STYLE);
     const LONG type = style & BS_TYPEMASK;
-    if (type == BS_AUTOCHECKBOX) {
+    const bool groupBox = IsClassW(child, L"Button") && type == BS_GROUPBOX;
+    if (!groupBox && !IsClassW(child, UPDOWN_CLASSW)) placed.emplace_back(child, rect);
+    if (text.empty() || IsClassW(child, L"Edit")) continue;
+    RECT clientOfChild{};
+    GetClientRect(child, &clientOfChild);
+    RECT needed{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_SINGLELINE);
+    int room = clientOfChild.right;
+    if (IsClassW(child, L"Button") && type == BS_AUTOCHECKBOX) {
       room -= GetSystemMetrics(SM_CXMENUCHECK) + 2 * GetSystemMetrics(SM_CXEDGE);
     }
-    if (type == BS_GROUPBOX) room -= 4 * GetSystemMetrics(SM_CXEDGE);
+    if (groupBox) room -= 4 * GetSystemMetrics(SM_CXEDGE);
     EXPECT_LE(needed.right, room);
-    EXPECT_LE(needed.bottom, client.bottom);
+    EXPECT_LE(needed.bottom, clientOfChild.bottom);
     ++checked;
   }
   SelectObject(dc, previous);
   ReleaseDC(dialog, dc);
   EXPECT_EQ(checked, 13);
+  // Controls that the template puts edge to edge may share a row of pixels, as dialog units
+  // round to them.
+  for (auto& [control, rect] : placed) InflateRect(&rect, -1, -1);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    for (std::size_t j = i + 1; j < placed.size(); ++j) {
+      RECT both{};
+      EXPECT_FALSE(IntersectRect(&both, &placed[i].second, &placed[j].second))
+          << "controls " << GetDlgCtrlID(placed[i].first) << " and "
+          << GetDlgCtrlID(placed[j].first) << " overlap";
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Layout, ::testing::Values(kJapanese, kEnglish),
-                         [](const ::testing::TestParamInfo<LANGID>& param) {
-                           return param.param == kJapanese ? "Japanese" : "English";
-                         });
+// The about box shows each line of its text whole, right of the icon and above OK, which
+// stays in the middle; its caption fits its title bar.
+TEST_P(TextsFit, AboutBoxShowsItsLinesWhole) {
+  uiLanguage = GetParam();
+  std::wstring text;
+  RECT textRect{}, okRect{}, client{};
+  int needed = 0, captionWidth = 0, captionRoom = 0, unit = 0;
+  RunModal(TOVARIN_IDD_ABOUT, AboutDialog, {[&] {
+             for (HWND child = GetWindow(openDialog, GW_CHILD); child != nullptr;
+                  child = GetWindow(child, GW_HWNDNEXT)) {
+               if (!IsClassW(child, L"Static") ||
+                   (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                 continue;
+               }
+               text = WindowTextOf(child);
+               textRect = RectIn(openDialog, child);
+               HDC dc = GetDC(child);
+               HGDIOBJ previous = SelectObject(
+                   dc, reinterpret_cast<HGDIOBJ>(SendMessageW(child, WM_GETFONT, 0, 0)));
+               RECT lines{0, 0, 0, 0};
+               DrawTextW(dc, text.c_str(), -1, &lines, DT_CALCRECT | DT_NOPREFIX);
+               needed = lines.right;
+               SelectObject(dc, previous);
+               ReleaseDC(child, dc);
+             }
+             okRect = RectIn(openDialog, GetDlgItem(openDialog, IDOK));
+             GetClientRect(openDialog, &client);
+             RECT dialogUnit{0, 0, 1, 0};
+             MapDialogRect(openDialog, &dialogUnit);
+             unit = dialogUnit.right;
+             captionWidth = CaptionWidth(openDialog);
+             captionRoom = CaptionRoom(openDialog);
+             PostKey(GetDlgItem(openDialog, IDOK), VK_RETURN);
+           }});
+  EXPECT_NE(text.find(tovarin::LoadLanguageString(TOVARIN_IDS_ABOUT_LICENSE, GetParam())),
+            std::wstring::npos);
+  EXPECT_LE(needed, textRect.right - textRect.left) << "a line wraps";
+  EXPECT_LE(textRect.right, client.right);
+  EXPECT_LE(textRect.bottom, okRect.top);
+  // Where the template puts it: one dialog unit left of the middle.
+  EXPECT_LE(std::abs(okRect.left + okRect.right - client.right + 2 * unit), 2)
+      << "OK off the middle";
+  EXPECT_LE(captionWidth, captionRoom) << "the caption";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextsFit, ::testing::ValuesIn(LaidOutLanguages()),
+                         LanguageCaseName);
+
+// The run of the layout tests at another resolution (tests/win32/wine/run.sh) names it in
+// TOVARIN_TEST_DPI, so that a set-up that did not take fails instead of measuring at 96 again.
+TEST(Screen, HasTheResolutionTheRunAsksFor) {
+  char wanted[8] = {};
+  if (GetEnvironmentVariableA("TOVARIN_TEST_DPI", wanted, sizeof wanted) == 0) {
+    GTEST_SKIP() << "no resolution asked for";
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(dpi, std::atoi(wanted));
+}
 
 // --- Ending ---------------------------------------------------------------------------------
 

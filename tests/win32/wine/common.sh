@@ -2,9 +2,14 @@
 #
 # wine_env_start DIR WIDTH HEIGHT [ARCH]: a fresh WINEPREFIX in DIR/prefix, 32-bit (ARCH win32,
 # the default) or 64-bit (win64, which runs 64-bit programs), a private Xvfb display of
-# WIDTH x HEIGHT x 24, Wine set up for a bare X server (Managed=N) and for the Japanese dialog
-# texts (font replacements to the IPA Gothic fonts). Exports WINEPREFIX, WINEARCH, DISPLAY,
-# WINEDEBUG and WINEDLLOVERRIDES. wine_env_stop ends the wineserver and the Xvfb it started.
+# WIDTH x HEIGHT x 24, Wine set up for a bare X server (Managed=N) and for the dialogs' fonts:
+# Wine's own Tahoma (what MS Shell Dlg stands for) and Marlett (the title bar's buttons), and
+# the Japanese, Chinese and Korean fonts that Windows has, replaced by Debian's (IPA Gothic,
+# Noto Sans CJK). Exports WINEPREFIX, WINEARCH, DISPLAY, WINEDEBUG and WINEDLLOVERRIDES.
+# wine_env_stop ends the wineserver and the Xvfb it started.
+#
+# wine_dpi DPI: the screen's resolution in dots per inch, for the programs started after it
+# (the wineserver restarts to take it).
 #
 # wine_monitors WIDTH HEIGHT PRIMARY [OTHER...]: restarts the display as one WIDTH x HEIGHT
 # screen that Wine sees as several monitors, each given as WxH+X+Y in screen pixels.
@@ -38,9 +43,28 @@ wine_configure() {
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
     printf '"ＭＳ Ｐゴシック"="IPAPGothic"\r\n"MS PGothic"="IPAPGothic"\r\n'
     printf '"MS UI Gothic"="IPAPGothic"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n"MS Gothic"="IPAGothic"\r\n'
+    # The Chinese and Korean dialogs' fonts; SimSun and Gulim also give the title bar its
+    # Chinese and Korean letters, through Wine's links from Tahoma.
+    printf '"Microsoft YaHei UI"="Noto Sans CJK SC"\r\n"SimSun"="Noto Sans CJK SC"\r\n'
+    printf '"Malgun Gothic"="Noto Sans CJK KR"\r\n"Gulim"="Noto Sans CJK KR"\r\n'
   } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
   wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
+  # Debian's Wine does not load the fonts of fonts-wine from where that package puts them;
+  # from the prefix's Fonts folder it does.
+  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+    /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   wineserver -w
+}
+
+wine_dpi() {
+  local path
+  for path in 'HKCU\Control Panel\Desktop' \
+    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    wine reg add "$path" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  done
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  wineserver -p >/dev/null 2>&1 </dev/null
 }
 
 # Restarts the display at another size (Wine's desktop process stays bound to the old one,

@@ -11,13 +11,15 @@
 # "N passed, M failed"; exits nonzero on any failure. Needs wine, xdotool, imagemagick (import)
 # and localedef.
 #
-# The dialog runs in the language of the user's interface, which Wine takes from LANG:
-# Japanese under ja_JP.UTF-8, English under C.UTF-8, en_US.UTF-8 and de_DE.UTF-8. Locales the
-# system lacks are built with localedef into a private LOCPATH. The control ids come from
-# win32/resource_ids.h.
+# The dialog runs in the language of the user's interface, which Wine takes from LANG: Japanese
+# under ja_JP.UTF-8, German under de_DE.UTF-8 and so on, English under C.UTF-8, en_US.UTF-8 and
+# the locales of languages that the program lacks; TOVARIN_UI_LANGUAGE=qps-ploc picks the
+# pseudo-language. Locales the system lacks are built with localedef into a private LOCPATH.
+# The control ids come from win32/resource_ids.h, each language's texts from its table in
+# win32/lang (through make_languages.py, which also makes the pseudo-language's).
 #
 # Checks, in the languages named: every window text of the dialog as stored (English: no "?"
-# anywhere; C, en_US, de_DE, ja_JP); each access key moves the focus to its control and
+# anywhere; C, en_US, zh_TW, ja_JP); each access key moves the focus to its control and
 # toggles a check box (English, Japanese); the first run creates the 26 values and OK (Enter)
 # exits 1 and writes them all (Japanese, English); Esc exits 0 and writes nothing (both); a
 # typed speed survives OK, also when the box shows it grouped ("1,500"); a stored 2000, shown
@@ -28,7 +30,14 @@
 # closes it, and no help engine process runs afterwards (both); with a TOVARIN.HLP beside the
 # program, Help starts Wine's help engine, and none is left once the dialog has closed, also
 # from a folder whose name lies outside the ANSI code page ("スクリーン" under en_US).
-# Screenshots of both dialogs, the about boxes and the help window at 96 and 144 dpi.
+# Every other language (German, French, Spanish, Brazilian Portuguese, also for pt_PT,
+# Italian, Russian, Polish, Simplified Chinese, Korean and the pseudo-language; or those that
+# TOVARIN_DIALOG_LANGUAGES names by their tags) at 96 and 144 dpi: its caption and texts as its
+# table has them, ten different access keys, the popup, help window and about box in it, and
+# OK keeping every setting; at 144 dpi the Win32 test program's layout and access-key tests
+# (tovarin_win32_tests.exe beside TOVARIN.SCR), which measure every language's texts in the
+# dialogs' own fonts. Screenshots of the dialogs, the about boxes, the help windows and the
+# popups at 96 and 144 dpi.
 set -u
 
 scr=${1:?usage: dialog_e2e.sh PATH/TO/TOVARIN.SCR [OUTPUT_DIR]}
@@ -66,7 +75,6 @@ out=${2:-$work}
 mkdir -p "$out"
 key='HKCU\Software\Kelvo\Tovarin'
 ja_caption='Tovarinの設定'
-en_caption='Tovarin Settings'
 caption=
 dialog_pid=
 dpi=96
@@ -77,14 +85,7 @@ expect_code() {  # expect_code WHAT WANTED
 
 # Screen resolution of Wine, in dots per inch; the wineserver restarts to take it.
 set_dpi() {
-  local path
-  for path in 'HKCU\Control Panel\Desktop' \
-    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
-    wine reg add "$path" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  done
-  wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
-  wineserver -p >/dev/null 2>&1 </dev/null
+  wine_dpi "$1"
   dpi=$1
 }
 
@@ -100,23 +101,61 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# use_locale NAME: the environment of the next runs (lang_env) for locale NAME, built with
-# localedef when the system has none; sets `caption` to the dialog's caption in its language.
+# The program's languages (win32/lang holds their tables; English first, whose table is also
+# the pseudo-language's source), and the locale whose user interface language picks each; the
+# pseudo-language, which no locale picks, is named by TOVARIN_UI_LANGUAGE.
+lang_dir=$here/../../../win32/lang
+tables=("$lang_dir/en.tsv")
+for table in "$lang_dir"/*.tsv; do [[ $table == */en.tsv ]] || tables+=("$table"); done
+declare -A locale_of=([en]=en_US.UTF-8 [ja]=ja_JP.UTF-8 [de]=de_DE.UTF-8 [fr]=fr_FR.UTF-8
+  [es]=es_ES.UTF-8 [pt-BR]=pt_BR.UTF-8 [it]=it_IT.UTF-8 [ru]=ru_RU.UTF-8 [pl]=pl_PL.UTF-8
+  [zh-CN]=zh_CN.UTF-8 [ko]=ko_KR.UTF-8 [qps-ploc]=en_US.UTF-8)
+# The language each locale's user gets: its own; Portuguese from Portugal reads the Brazilian
+# texts; Traditional Chinese and languages the program lacks read English.
+language_of_locale() {
+  case $1 in
+  ja_*) echo ja ;; de_*) echo de ;; fr_*) echo fr ;; es_*) echo es ;; pt_*) echo pt-BR ;;
+  it_*) echo it ;; ru_*) echo ru ;; pl_*) echo pl ;; ko_*) echo ko ;;
+  zh_CN.* | zh_SG.*) echo zh-CN ;;
+  *) echo en ;;
+  esac
+}
+# texts_of TAG: the texts of language TAG as its table (or English's, for the pseudo-language)
+# has them, one "KEY TEXT" a line.
+texts_of() { python3 "$lang_dir/make_languages.py" show "$1" "${tables[@]}" | tr '\t' ' '; }
+text_of() { texts_of "$1" | sed -n "s/^$2 //p"; }
+
+# build_locale NAME: locale NAME in the private LOCPATH, unless the system has it; 1 when it can
+# be had neither way.
+build_locale() {
+  [[ $1 == C.UTF-8 ]] && return 0
+  LANG=$1 locale 2>&1 | grep -q 'Cannot' || return 0
+  mkdir -p "$work/locale"
+  [[ -d $work/locale/$1 ]] || localedef -i "${1%%.*}" -f UTF-8 "$work/locale/$1" >/dev/null 2>&1
+}
+
+# use_locale NAME [TAG]: the environment of the next runs (lang_env) for locale NAME, or for
+# the pseudo-language with TAG qps-ploc; sets `language` to the dialog's language (TAG, or the
+# one that the locale picks) and `caption` to its settings caption.
 use_locale() {
   local name=$1
-  if [[ $name == C.UTF-8 ]] || ! LANG=$name locale 2>&1 | grep -q 'Cannot'; then
-    lang_env=(LANG="$name")
-  else
-    mkdir -p "$work/locale"
-    if [[ ! -d $work/locale/$name ]] &&
-      ! localedef -i "${name%%.*}" -f UTF-8 "$work/locale/$name" >/dev/null 2>&1; then
-      echo "dialog_e2e: cannot build the $name locale (localedef)" >&2
-      exit 2
-    fi
-    lang_env=(LOCPATH="$work/locale" LANG="$name")
+  if ! build_locale "$name"; then
+    echo "dialog_e2e: cannot build the $name locale (localedef)" >&2
+    exit 2
   fi
+  lang_env=(LANG="$name")
+  [[ -d $work/locale/$name ]] && lang_env=(LOCPATH="$work/locale" LANG="$name")
+  language=${2:-$(language_of_locale "$name")}
   locale_name=$name
-  if [[ $name == ja_* ]]; then caption=$ja_caption; else caption=$en_caption; fi
+  if [[ $language == qps-ploc ]]; then
+    lang_env+=(TOVARIN_UI_LANGUAGE=qps-ploc)
+    locale_name=qps-ploc
+  fi
+  if [[ $language == ja ]]; then
+    caption=$ja_caption
+  else
+    caption=$(text_of "$language" SETTINGS_CAPTION)
+  fi
 }
 
 # The defaults of the 26 values, in stored order.
@@ -175,7 +214,10 @@ with_value() {  # with_value NAME VALUE: the defaults with one value replaced
   expected_defaults | awk -v n="$1" -v v="$2" '$1 == n { $2 = v } { print }'
 }
 
-dialog_shown() { [[ $(window_count "$caption") -ge 1 ]]; }
+# The caption as xdotool's pattern for exactly it: the characters that a regular expression
+# reads as its own escaped.
+caption_pattern() { printf '^%s$' "$(sed 's/[][\\.*^$()+?{}|]/\\&/g' <<<"$caption")"; }
+dialog_shown() { [[ $(xdotool search --onlyvisible --name "$(caption_pattern)" 2>/dev/null | wc -l) -ge 1 ]]; }
 dialog_focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$dialog_window" ]]; }
 dialog_gone() { ! kill -0 "$dialog_pid" 2>/dev/null; }
 
@@ -217,7 +259,7 @@ open_dialog() {
   fi
   # Keys reach the dialog once Wine has given its window the X input focus, a moment after
   # it maps.
-  dialog_window=$(xdotool search --onlyvisible --name "^$caption\$" | head -1)
+  dialog_window=$(xdotool search --onlyvisible --name "$(caption_pattern)" | head -1)
   if ! wait_for 10 dialog_focused; then
     fail "$1: the dialog did not get the keyboard focus"
     return 1
@@ -294,8 +336,9 @@ HELP Help
 EOF
 )
 
-# 1. The window texts in each locale: English for every locale but Japanese, as stored.
-for name in C.UTF-8 en_US.UTF-8 de_DE.UTF-8 ja_JP.UTF-8; do
+# 1. The window texts in English for locales of no language of the program's (C, and Traditional
+#    Chinese) and for en_US, and in Japanese for ja_JP, as stored.
+for name in C.UTF-8 en_US.UTF-8 zh_TW.UTF-8 ja_JP.UTF-8; do
   use_locale "$name"
   if open_dialog "$name texts"; then
     pass "$name: /c shows \"$caption\""
@@ -508,18 +551,156 @@ swatch_filled() {
   fi
   fail "$locale_name at $dpi dpi: the swatch is not the colour edge to edge ($result)"
 }
+# 6a. Every other language, at each resolution (TOVARIN_DIALOG_LANGUAGES may name fewer): the
+#     locale's user gets the dialog in that language, its caption and every text as the
+#     language's table has them, with no "?" of a failed conversion; no two controls share an
+#     access key; F1's popup, the help window and the about box speak it too; at 96 dpi OK keeps
+#     every stored setting. Screenshots of the dialog, the popup, the help window and the about
+#     box. Portugal's user gets the Brazilian texts.
+dialog_languages=(${TOVARIN_DIALOG_LANGUAGES:-de fr es pt-BR it ru pl zh-CN ko qps-ploc})
+# The settings that OK must keep, none of them a default.
+kept_settings=(Speed=1500 Girls=9 ColorMode=1 ImageSize=1 ActionSmile=0 ActionWind=0
+  ColorSkirtR=200 ColorSkirtG=40 ColorSkirtB=96 UserColor3=1193046)
+kept_values() {
+  local setting values
+  values=$(expected_defaults)
+  for setting in "${kept_settings[@]}"; do
+    values=$(awk -v n="${setting%%=*}" -v v="${setting#*=}" '$1 == n { $2 = v } { print }' <<<"$values")
+  done
+  echo "$values"
+}
+# The settings dialog's texts in `language` as its table has them, "ID TEXT" in the dialog's
+# order.
+table_texts() {
+  local all key
+  all=$(texts_of "$language")
+  for key in SPEED_LABEL GIRLS_LABEL COLOR_LABEL PANTYHOSE LARGE_IMAGE ACTIONS SMILE SLIP WIND OK \
+    CANCEL ABOUT HELP; do
+    echo "$(id_of "${key/ACTIONS/NONE}") $(sed -n "s/^$key //p" <<<"$all")"
+  done
+}
+# The access keys of "ID TEXT" lines, in capitals; fails unless there are ten, all different.
+ten_access_keys() {
+  python3 -c '
+import sys
+keys = []
+for line in sys.stdin:
+    text = line.rstrip("\n").partition(" ")[2]
+    at = text.find("&")
+    while at >= 0 and text[at + 1:at + 2] == "&":
+        at = text.find("&", at + 2)
+    if 0 <= at < len(text) - 1:
+        keys.append(text[at + 1].upper())
+print(" ".join(keys))
+sys.exit(0 if len(keys) == 10 and len(set(keys)) == 10 else 1)'
+}
+window_text() { wine "$helper" windows "$1" 2>/dev/null | tr -d '\r' | sed -n 's/^window 1 //p' | head -1; }
+about_shown() { [[ $(wine "$helper" windows '#32770' 2>/dev/null | tr -d '\r' | grep -cxF "window 1 $about_caption") -ge 1 ]]; }
+about_gone() { ! about_shown; }
+language_dialog() {
+  local shown keys setting what="$locale_name at $dpi dpi" about_caption popup help
+  wine reg delete "$key" /f >/dev/null 2>&1
+  for setting in "${kept_settings[@]}"; do
+    wine reg add "$key" /v "${setting%%=*}" /t REG_DWORD /d "${setting#*=}" /f >/dev/null
+  done
+  open_dialog "$what" || return
+  import -window root "$out/lang-$locale_name-$dpi.png"
+  shown=$(control_texts)
+  check_lines "$what: \"$caption\", the texts of its table ($language)" "$(table_texts)" "$shown"
+  if describe | grep -q '?'; then
+    fail "$what: a \"?\" in the dialog's texts: $(describe | grep '?' | head -3)"
+  fi
+  if keys=$(ten_access_keys <<<"$shown"); then
+    pass "$what: ten access keys, all different: $keys"
+  else
+    fail "$what: the access keys are not ten different ones: $keys"
+  fi
+  xdotool key F1
+  wait_for 5 popup_shown
+  popup=$(window_text TovarinHelpPopup)
+  import -window root "$out/popup-$locale_name-$dpi.png"
+  xdotool key Escape
+  wait_for 5 popup_gone
+  wine "$helper" click "$help_button" "$help_button"
+  wait_for 5 help_shown
+  help=$(window_text TovarinHelp)
+  sleep 0.3
+  import -window root "$out/help-$locale_name-$dpi.png"
+  xdotool key Escape
+  wait_for 5 help_gone
+  about_caption=$(text_of "$language" ABOUT_CAPTION)
+  wine "$helper" click "$help_button" "$about_button"
+  wait_for 5 about_shown
+  sleep 0.3
+  import -window root "$out/about-$locale_name-$dpi.png"
+  if about_shown && [[ $popup == "$(text_of "$language" HELP_SPEED)" &&
+    $help == "$(text_of "$language" HELP_CAPTION)" ]]; then
+    pass "$what: the popup, the help window \"$help\" and the about box \"$about_caption\" in $language"
+  else
+    fail "$what: popup \"${popup:0:50}\", help window \"$help\", about box $(about_shown && echo shown || echo "\"$about_caption\" not shown")"
+  fi
+  xdotool key Return
+  wait_for 5 about_gone
+  if [[ $dpi == 96 ]]; then
+    wine "$helper" click "$help_button" 1
+    wait_for 20 dialog_gone
+    wait "$dialog_pid"
+    code=$?
+    dialog_pid=
+    expect_code "$what, OK" 1
+    check_values "$what, OK keeps every setting" "$(kept_values)"
+  else
+    close_with Escape
+    expect_code "$what, Esc" 0
+  fi
+}
+# The Win32 tests of room for the texts and of the access keys (the test program beside
+# TOVARIN.SCR), at the resolution set: every language's dialogs measured in their own fonts.
+layout_tests() {
+  local program log=$work/layout-$dpi.log line
+  program=$(dirname "$scr")/tovarin_win32_tests.exe
+  if [[ ! -f $program ]]; then
+    fail "at $dpi dpi: no $program for the layout tests"
+    return
+  fi
+  TOVARIN_TEST_DPI=$dpi wine "$program" \
+    --gtest_filter='Languages/TextsFit.*:Languages/Layout.*:Languages/AccessKeys.*:Screen.*' \
+    >"$log" 2>&1
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    case $line in
+    '[       OK ] '*) pass "at $dpi dpi: ${line#'[       OK ] '}" ;;
+    '[  FAILED  ] '*' ms)') fail "at $dpi dpi: ${line#'[  FAILED  ] '}" ;;
+    esac
+  done <"$log"
+  grep -q '^\[  PASSED  \]' "$log" || { fail "at $dpi dpi: the layout tests did not finish"; tail -5 "$log"; }
+}
+for name in "${dialog_languages[@]}"; do build_locale "${locale_of[$name]}" & done
+build_locale pt_PT.UTF-8 &
+wait
+
 swatch_rgb=(200 40 96)
-wine reg add "$key" /v Speed /t REG_DWORD /d 30000 /f >/dev/null
-wine reg add "$key" /v ColorSkirtR /t REG_DWORD /d 200 /f >/dev/null
-wine reg add "$key" /v ColorSkirtG /t REG_DWORD /d 40 /f >/dev/null
-wine reg add "$key" /v ColorSkirtB /t REG_DWORD /d 96 /f >/dev/null
 for resolution in 96 144; do
   [[ $resolution == "$dpi" ]] || set_dpi "$resolution"
+  wine reg add "$key" /v Speed /t REG_DWORD /d 30000 /f >/dev/null
+  wine reg add "$key" /v ColorSkirtR /t REG_DWORD /d 200 /f >/dev/null
+  wine reg add "$key" /v ColorSkirtG /t REG_DWORD /d 40 /f >/dev/null
+  wine reg add "$key" /v ColorSkirtB /t REG_DWORD /d 96 /f >/dev/null
   for name in ja_JP.UTF-8 en_US.UTF-8; do
     use_locale "$name"
     speed_box
   done
+  for name in "${dialog_languages[@]}"; do
+    use_locale "${locale_of[$name]}" "$name"
+    language_dialog
+  done
+  [[ $resolution == 144 ]] && layout_tests
 done
+use_locale pt_PT.UTF-8
+if open_dialog "pt_PT"; then
+  check_lines "pt_PT: \"$caption\", the Brazilian texts" "$(table_texts)" "$(control_texts)"
+  close_with Escape
+fi
 set_dpi 96
 
 # 7. With a TOVARIN.HLP beside the program (not where the engine looks), Help goes to Wine's

@@ -110,7 +110,7 @@ check_program_file() {
   magic=$($OBJDUMP -p "$SCR" | awk '$1 == "Magic" {print $2}')
   note "$($OBJDUMP -f "$SCR" | sed -n 's/.*file format //p'), optional header magic $magic"
   [[ $BITS -eq 32 && $magic == 010b ]] || [[ $BITS -eq 64 && $magic == 020b ]] || return 1
-  [[ $size -lt 307200 && -z $unexpected ]] && $OBJDUMP -f "$SCR" | grep -q "file format $PE_FORMAT"
+  [[ $size -lt 409600 && -z $unexpected ]] && $OBJDUMP -f "$SCR" | grep -q "file format $PE_FORMAT"
 }
 
 # --- Win32 GoogleTest program -------------------------------------------------------------
@@ -642,7 +642,7 @@ echo "Setting up a $BITS-bit Wine prefix and an Xvfb display in $WORK"
 wine_env_start "$WORK" 1024 768 "$ARCH" || { echo "0 passed, 1 failed"; exit 1; }
 note "DISPLAY $DISPLAY, WINEPREFIX $WINEPREFIX"
 
-check "TOVARIN.SCR is a static $([[ $BITS -eq 64 ]] && echo PE32+ x86-64 || echo PE32 i386) program under 300 KB" check_program_file
+check "TOVARIN.SCR is a static $([[ $BITS -eq 64 ]] && echo PE32+ x86-64 || echo PE32 i386) program under 400 KB" check_program_file
 [[ -z ${TOVARIN_WINE_ONLY:-} ]] && run_gtests
 check "first run creates the 26 REG_DWORD values with their defaults" check_first_run_values
 check "/s at 1024x768 draws walkers in their lanes in the default blue" check_default_walkers
@@ -666,7 +666,13 @@ check "the preview in a window smaller than its square equals tovarin-render --p
 check "time to first frame" check_first_frame_time
 if [[ -f $HERE/dialog_e2e.sh && -z ${TOVARIN_WINE_ONLY:-} ]]; then
   dialog_log=$WORK/dialog_e2e.log
-  bash "$HERE/dialog_e2e.sh" "$SCR" "$SHOTS/dialog" 2>&1 | tee "$dialog_log" | sed 's/^/      /'
+  # Every language on the 64-bit build; on the 32-bit one, whose dialogs come from the same
+  # resources and code, one of each script and font (Latin with MS Shell Dlg, Cyrillic, the
+  # Chinese and Korean fonts, the pseudo-language's lengths).
+  languages=
+  [[ $BITS -eq 32 ]] && languages="de ru zh-CN ko qps-ploc"
+  TOVARIN_DIALOG_LANGUAGES=$languages bash "$HERE/dialog_e2e.sh" "$SCR" "$SHOTS/dialog" 2>&1 |
+    tee "$dialog_log" | sed 's/^/      /'
   dialog_rc=${PIPESTATUS[0]}
   dialog_line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$dialog_log" | tail -1)
   if [[ -n $dialog_line ]]; then
