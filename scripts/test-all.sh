@@ -34,15 +34,27 @@ cmake --preset fuzz -DTOVARIN_FUZZ_SECONDS="${TOVARIN_FUZZ_SECONDS:-60}" >/dev/n
 cmake --build --preset fuzz -j "$jobs" --target tovarin_field_fuzz
 ctest --preset fuzz
 
-step "Windows build and tests under Wine"
-cmake --preset windows-i686 >/dev/null
-cmake --build --preset windows-i686 -j "$jobs"
-bash tests/win32/wine/run.sh build/windows-i686 build/native
-
-step "64-bit Windows build and tests under Wine"
-cmake --preset windows-x86_64 >/dev/null
-cmake --build --preset windows-x86_64 -j "$jobs"
-bash tests/win32/wine/run.sh build/windows-x86_64 build/native
+step "Windows builds (32- and 64-bit) and their tests under Wine"
+for preset in windows-i686 windows-x86_64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+# The two suites side by side, each in its own prefix and Xvfb display: most of their time is
+# spent waiting on Wine and the screen, not computing. Each log is shown whole once both end.
+wine_logs=$(mktemp -d)
+pids=()
+for preset in windows-i686 windows-x86_64; do
+  bash tests/win32/wine/run.sh "build/$preset" build/native >"$wine_logs/$preset.log" 2>&1 &
+  pids+=($!)
+done
+wine_failed=0
+for i in 0 1; do wait "${pids[i]}" || wine_failed=1; done
+for preset in windows-i686 windows-x86_64; do
+  printf -- '---- %s under Wine\n' "$preset"
+  cat "$wine_logs/$preset.log"
+done
+rm -rf "$wine_logs"
+[ "$wine_failed" -eq 0 ]
 
 step "Debian package"
 cmake --preset package >/dev/null

@@ -255,6 +255,9 @@ open_dialog() {
   dialog_pid=$!
   if ! wait_for 30 dialog_shown; then
     fail "$1: no window titled \"$caption\""
+    # What there was instead, and what Wine said, for a failure that does not repeat.
+    xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | sed 's/^/  shown: /'
+    tail -n 15 "$work/wine.log" | sed 's/^/  wine: /'
     return 1
   fi
   # Keys reach the dialog once Wine has given its window the X input focus, a moment after
