@@ -220,6 +220,7 @@ caption_pattern() { printf '^%s$' "$(sed 's/[][\\.*^$()+?{}|]/\\&/g' <<<"$captio
 dialog_shown() { [[ $(xdotool search --onlyvisible --name "$(caption_pattern)" 2>/dev/null | wc -l) -ge 1 ]]; }
 dialog_focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$dialog_window" ]]; }
 dialog_gone() { ! kill -0 "$dialog_pid" 2>/dev/null; }
+dialog_shown_or_gone() { dialog_shown || dialog_gone; }
 
 # The open settings dialog as wine_helper describes it.
 describe() { wine "$helper" dialog "$help_button" 2>/dev/null | tr -d '\r'; }
@@ -251,9 +252,19 @@ help_engines() {
 
 # Starts the configuration dialog and waits for it; 1 if it does not show.
 open_dialog() {
-  env "${lang_env[@]}" wine "$scr" /c >"$work/wine.log" 2>&1 &
-  dialog_pid=$!
-  if ! wait_for 30 dialog_shown; then
+  local attempt
+  for attempt in 1 2; do
+    env "${lang_env[@]}" wine "$scr" /c >"$work/wine.log" 2>&1 &
+    dialog_pid=$!
+    wait_for 30 dialog_shown_or_gone
+    dialog_shown && break
+    # Wine's launcher now and then fails to start the program at all ("ShellExecuteEx failed:
+    # internal error", in the locale's words but for that name); the program never ran, so
+    # it is started once more. Anything else is a failure of the program.
+    dialog_gone && grep -q ShellExecuteEx "$work/wine.log" && [[ $attempt == 1 ]] || break
+    echo "  $1: Wine's launcher did not start the program; once more"
+  done
+  if ! dialog_shown; then
     fail "$1: no window titled \"$caption\""
     # What there was instead, and what Wine said, for a failure that does not repeat.
     xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | sed 's/^/  shown: /'
