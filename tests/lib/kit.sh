@@ -12,6 +12,10 @@
 #   kit_finish NAME              the closing line; exits 0 when nothing failed, else 1
 #   lintian_clean DEB            passes when lintian finds no error or warning in DEB, else
 #                                fails with what it said
+#   unprivileged_user            as root: the system user tovarin-test (made when missing) in
+#                                user, and in as_user the setpriv prefix that runs a command as
+#                                it; as anyone else, as_user is empty (the command runs as is);
+#                                fails and exits when the user cannot be made
 #
 # Xvfb picks its own display number and writes it to a descriptor (-displayfd), so two
 # suites started together never race for one.
@@ -81,6 +85,19 @@ lintian_clean() {
   else
     fail "lintian: $said"
   fi
+}
+
+unprivileged_user() {
+  as_user=()
+  [ "$(id -u)" -eq 0 ] || return 0
+  user=tovarin-test
+  id -u "$user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
+    {
+      fail "cannot create the user $user"
+      exit 1
+    }
+  as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
 }
 
 kit_finish() {

@@ -28,14 +28,7 @@ session_require() {
 }
 
 session_make() {
-  as_user=()
-  if [ "$(id -u)" -eq 0 ]; then
-    user=tovarin-test
-    id -u "$user" >/dev/null 2>&1 ||
-      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
-      { echo "cannot create the user $user"; exit 1; }
-    as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
-  fi
+  unprivileged_user
   home=$(mktemp -d)
   work=$home/work
   mkdir -p "$home/bin" "$home/run" "$home/config" "$work"

@@ -696,14 +696,7 @@ daemon)
     exit 77
   fi
   start_xvfb 800 600
-  as_user=()
-  if [ "$(id -u)" -eq 0 ]; then
-    user=tovarin-test
-    id -u "$user" >/dev/null 2>&1 ||
-      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
-      { fail "cannot create the user $user"; exit 1; }
-    as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
-  fi
+  unprivileged_user
   # A home of its own that the daemon's user owns, outside the test's private directory.
   home=$(mktemp -d)
   chmod 0755 "$home"
